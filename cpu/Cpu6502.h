@@ -1,0 +1,46 @@
+// The 6502 core. It owns no memory and no device: it works on a CpuState
+// in place and reaches everything else through the four hooks of its bus
+// type, whose static functions the compiler inlines into the instruction
+// code (no virtual call or function pointer per access).
+//
+//   struct Bus {
+//     static uint8_t BusRead(uint16_t address);    // data read, may have side effects
+//     static void BusWrite(uint16_t address, uint8_t value);
+//     static uint8_t BusFetch(uint16_t address);   // instruction stream, pointers, pulls
+//     static uint8_t SliceHook();                  // end of a slice: a request code
+//   };
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+
+#include "cpu/CpuState.h"
+
+namespace lurak {
+
+template <class B>
+concept CpuBus = requires(uint16_t a, uint8_t v) {
+  { B::BusRead(a) } -> std::same_as<uint8_t>;
+  { B::BusWrite(a, v) };
+  { B::BusFetch(a) } -> std::same_as<uint8_t>;
+  { B::SliceHook() } -> std::same_as<uint8_t>;
+};
+
+extern const uint8_t FlagTable[256];
+extern const uint8_t CycleTable[256];
+
+// Reset state, PC from the reset vector (read through BusRead).
+template <CpuBus Bus> void CpuReset(CpuState& s);
+// Runs until a ReqStop request; returns PC, the next instruction's address.
+template <CpuBus Bus> uint16_t CpuRun(CpuState& s);
+// The interrupt entry for ReqIrq / ReqNmi.
+template <CpuBus Bus> void CpuInterrupt(CpuState& s, uint8_t request);
+// Exactly one instruction followed by steps 4 to 8 of the run loop
+// (budget test, slice hook, request). Returns true when a ReqStop ended
+// the run. For debugging and instruction-level checks; CpuRun does not
+// pay for it.
+template <CpuBus Bus> bool CpuStep(CpuState& s);
+
+}  // namespace lurak
+
+#include "cpu/Cpu6502Impl.h"

@@ -1,0 +1,1 @@
+#include "cpu/Cpu6502.h"

@@ -1,0 +1,50 @@
+// The processor's four hooks, bound to the one machine through MachineRef.
+// They are inline so that a plain memory access compiles into the
+// instruction code; only the device addresses leave the fast path.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/Machine.h"
+
+namespace lurak {
+
+// The slice hook, in machine/RunControl.cpp.
+uint8_t CpuLoop(Machine& m);
+
+// Reads of 0x83FE..0x87FF: the keyboard addresses and the tape input,
+// everything else in that range is memory.
+uint8_t DeviceRead(Machine& m, uint16_t address);
+
+inline uint8_t BusRead(uint16_t address) {
+  Machine& m = *MachineRef;
+  // One range test keeps ordinary reads cheap; the answers inside the range
+  // follow the bus's order of tests exactly.
+  if (static_cast<uint16_t>(address - 0x83FE) <= 0x87FF - 0x83FE) [[unlikely]]
+    return DeviceRead(m, address);
+  return m.Memory[address];
+}
+
+inline void BusWrite(uint16_t address, uint8_t value) {
+  Machine& m = *MachineRef;
+  if (address > LastWritable) return;
+  if (address == SpeakerAddress) [[unlikely]] {
+    m.SpeakerWrite();
+    return;
+  }
+  m.Memory[address] = value;
+}
+
+inline uint8_t BusFetch(uint16_t address) { return MachineRef->Memory[address]; }
+
+inline uint8_t SliceHook() { return CpuLoop(*MachineRef); }
+
+// The bus type the core is instantiated with for the machine.
+struct MachineBus {
+  static uint8_t BusRead(uint16_t a) { return lurak::BusRead(a); }
+  static void BusWrite(uint16_t a, uint8_t v) { lurak::BusWrite(a, v); }
+  static uint8_t BusFetch(uint16_t a) { return lurak::BusFetch(a); }
+  static uint8_t SliceHook() { return lurak::SliceHook(); }
+};
+
+}  // namespace lurak

@@ -1,0 +1,57 @@
+// What the machine needs from whatever hosts it: the desktop windows, the
+// headless runner or a test. Everything that touches a window system, a
+// clock or a sound device goes through here, so the same run control serves
+// all of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace lurak {
+
+// A sound device that plays blocks of unsigned 8-bit mono samples at 22050
+// per second, back to back in the order given. Every call fails quietly:
+// without a device the machine simply runs silent.
+class AudioOut {
+ public:
+  virtual ~AudioOut() = default;
+  virtual void Open() {}
+  virtual void Write(const uint8_t* samples, size_t count) { (void)samples; (void)count; }
+  // Bytes handed over and not yet played; 0 when there is no device.
+  virtual size_t Queued() const { return 0; }
+  virtual void Close() {}
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // One monotonic millisecond clock for every tick count of the machine.
+  virtual uint32_t Ticks() = 0;
+  virtual void Sleep(uint32_t ms) = 0;
+
+  // FrameBitmap holds a new picture (every slice end, and at Stop).
+  virtual void PresentFrame() {}
+  // Deliver every pending window event; returns when the queue is empty.
+  virtual void ProcessMessages() {}
+  // The standard error box: the error's text and an OK button.
+  virtual void ShowError(const std::string& text) { (void)text; }
+
+  virtual AudioOut& Audio() { return silent_; }
+
+  // Window steps of the run control; no-ops without a window.
+  virtual void SetCaption(const std::string& caption) { (void)caption; }
+  virtual void SizeWindow() {}
+  virtual void SetToolbarRunning(bool running) { (void)running; }
+  virtual void SetStatusText(const std::string& text) { (void)text; }
+  // The window's current left and top edge, written to the settings at close.
+  virtual void WindowPosition(int& left, int& top) { (void)left; (void)top; }
+  // F12: show the memory viewer (or bring it to the front).
+  virtual void ShowMemoryViewer() {}
+
+ private:
+  AudioOut silent_;
+};
+
+}  // namespace lurak

@@ -1,0 +1,82 @@
+// The emulated computer: every piece of its state in one object, owned by
+// whoever hosts it (the main window, the headless runner, a test).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "cpu/CpuState.h"
+#include "machine/Host.h"
+#include "media/Settings.h"
+
+namespace lurak {
+
+inline constexpr int32_t TapeImageSize = 0xFFFFF;
+inline constexpr int32_t TapeDirectorySize = 360;
+inline constexpr int32_t SoundBufferSize = 200000;
+inline constexpr int32_t DefaultPeriod = 20000;
+inline constexpr uint16_t ScreenStart = 0x6000;
+inline constexpr uint16_t TapeAddress = 0x87FF;
+inline constexpr uint16_t SpeakerAddress = 0x8800;
+inline constexpr uint16_t LastWritable = 0xA7FF;
+
+// The keyboard addresses in the order the bus compares them.
+inline constexpr uint16_t KeyboardAddresses[20] = {
+    0x87FC, 0x87FD, 0x87FA, 0x87FB, 0x87F6, 0x87F7, 0x87EE, 0x87EF, 0x87DE, 0x87DF,
+    0x87BE, 0x87BF, 0x877E, 0x877F, 0x86FE, 0x86FF, 0x85FE, 0x85FF, 0x83FE, 0x83FF};
+
+struct Machine {
+  // programDir is the program's folder (settings, ROM images, capture);
+  // a trailing '/' is added when missing. host must outlive the machine.
+  Machine(std::string programDir, Host& host);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  Host& host;
+  std::string ProgramDir;  // ends in '/'
+
+  // Memory and processor
+  std::array<uint8_t, 0x10000> Memory{};
+  CpuState Cpu{};
+
+  // Settings and run control
+  Settings settings;
+  uint8_t RunState = ReqStop;
+  int32_t PacingOn = 0;
+  uint32_t SliceStartTick = 0;
+  int32_t DumpStart = 0;
+  std::string VersionText;
+
+  // Tape player
+  std::unique_ptr<uint8_t[]> TapeImage;  // TapeImageSize bytes
+  int32_t TapePos = 0;
+  uint8_t TapeBitMask = 1;
+  uint8_t TapeLowCount = 0;
+  uint8_t TapeHighCount = 0;
+  std::array<uint8_t, TapeDirectorySize> TapeDirectory{};  // the tape dialog's copy
+
+  // Keyboard
+  std::array<uint8_t, 256> KeyState{};
+
+  // Video: 256 rows of 32 bytes, most significant bit leftmost, row 0 on top.
+  std::array<uint8_t, 8192> FrameBitmap{};
+
+  // Speaker sound
+  uint8_t SpeakerLevel = 0;
+  int32_t LastWriteBudget = 0;
+  std::unique_ptr<uint8_t[]> SoundBuffer;  // SoundBufferSize bytes
+  int32_t SoundLength = 0;
+
+  // Devices behind the bus (cold paths: the bus calls them only for their
+  // addresses).
+  uint8_t TapeInput();                               // media/TapePlayer.cpp
+  uint8_t ReadKeyMatrix(uint16_t address) const;     // machine/Keyboard.cpp
+  void SpeakerWrite();                               // machine/Sound.cpp
+};
+
+// The one machine that the processor's hooks reach.
+extern Machine* MachineRef;
+
+}  // namespace lurak

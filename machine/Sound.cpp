@@ -1,0 +1,7 @@
+#include "machine/Machine.h"
+
+namespace lurak {
+
+void Machine::SpeakerWrite() {}
+
+}  // namespace lurak

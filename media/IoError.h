@@ -1,0 +1,24 @@
+// The one error of file operations. Its text is what the error box shows.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace lurak {
+
+class IoError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The standard text for a host error code (errno): "File not found",
+// "Invalid filename", "Too many open files", "File access denied",
+// "Disk full", or "I/O error %d".
+std::string IoErrorText(int err);
+IoError IoErrorFromErrno(int err);
+
+inline constexpr const char* ReadBeyondEnd = "Read beyond end of file";
+std::string CannotCreateFile(const std::string& path);  // "Cannot create file %s"
+std::string UnableToWrite(const std::string& path);     // "Unable to write to %s"
+
+}  // namespace lurak
