@@ -1,0 +1,30 @@
+// Start-up, Run, the slice hook, Stop, Reset and closing, without a window:
+// whatever needs the window system goes through the machine's Host.
+#pragma once
+
+#include <cstdint>
+
+#include "machine/Machine.h"
+
+namespace lurak {
+
+// The start-up sequence of the main window's creation. Errors of the
+// settings file and the ROM set are shown through the host; the steps after
+// a failing one are skipped, and the machine is stopped all the same.
+void FormCreate(Machine& m);
+
+// The Run button: returns when the machine has been stopped.
+void Run(Machine& m);
+// The slice hook, called by the core every Period cycles.
+uint8_t CpuLoop(Machine& m);
+// The Stop and Reset buttons; reachable only while running (from the slice
+// hook's event delivery).
+void Stop(Machine& m);
+void Reset(Machine& m);
+
+// May the main window close? Only while stopped.
+bool CloseQuery(const Machine& m);
+// The window closes: the settings are written (errors shown through the host).
+void Close(Machine& m);
+
+}  // namespace lurak

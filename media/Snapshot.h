@@ -1,0 +1,22 @@
+// Snapshots: the 32-byte CpuState image and Memory 0x0000..0x7FFF.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "machine/Machine.h"
+
+namespace lurak {
+
+inline constexpr size_t SnapshotSize = 32800;
+
+// Writes through a temporary file renamed over path when complete; on
+// failure the earlier file is kept. Throws IoError.
+void SaveSnapshot(const Machine& m, const std::string& path);
+// A file shorter than SnapshotSize changes nothing ("Read beyond end of
+// file"); Period always keeps the running machine's value. Throws IoError.
+void LoadSnapshot(Machine& m, const std::string& path);
+void LoadSnapshot(Machine& m, const uint8_t* data, size_t size);
+
+}  // namespace lurak
