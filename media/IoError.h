@@ -16,6 +16,9 @@ class IoError : public std::runtime_error {
 // "Disk full", or "I/O error %d".
 std::string IoErrorText(int err);
 IoError IoErrorFromErrno(int err);
+// The same for a failure on path: ENOENT whose folder does not exist is
+// "Invalid filename", as for ENOTDIR.
+IoError IoErrorForPath(int err, const std::string& path);
 
 inline constexpr const char* ReadBeyondEnd = "Read beyond end of file";
 std::string CannotCreateFile(const std::string& path);  // "Cannot create file %s"

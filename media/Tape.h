@@ -35,5 +35,7 @@ int32_t TapeEntryOffset(const std::array<uint8_t, TapeDirectorySize>& dir, int e
 // TapeDirectory, the whole file into TapeImage; returns the list lines.
 // Throws IoError.
 std::vector<TapeListLine> UcitajKazetu(Machine& m);
+// The same for a file's bytes already in memory.
+std::vector<TapeListLine> UcitajKazetu(Machine& m, const uint8_t* data, size_t size);
 
 }  // namespace lurak

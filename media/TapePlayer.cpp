@@ -1,7 +1,65 @@
+// The cassette input at 0x87FF. Every read of it moves the tape on: each
+// bit of the current byte, least significant first, plays as a pulse of
+// reads answering 0x00 and then 0xFF, long for a 1 and short for a 0. The
+// tape advances only as fast as the program polls, so no clock is needed.
+#include <algorithm>
+
 #include "machine/Machine.h"
+#include "media/FileIo.h"
+#include "media/SoundBuffer.h"
+#include "media/Tape.h"
 
 namespace lurak {
 
-uint8_t Machine::TapeInput() { return 0x00; }
+namespace {
+
+// Reads left in each half of a pulse after the read that starts it.
+inline constexpr uint8_t OnePulse = 48;
+inline constexpr uint8_t ZeroPulse = 23;
+
+}  // namespace
+
+uint8_t Machine::TapeInput() {
+  if (TapeLowCount > 0) {
+    --TapeLowCount;
+    return 0x00;
+  }
+  if (TapeHighCount > 0) {
+    --TapeHighCount;
+    return 0xFF;
+  }
+  // A new pulse. Fast loading lifts pacing for this slice whether or not a
+  // tape is playing.
+  if (settings.turbo == 1) PacingOn = 0;
+  // No tape, or played past the end of the image: the tape has ended.
+  if (TapePos <= 0 || TapePos >= TapeImageSize) return 0x00;
+
+  const bool bit = (TapeImage[static_cast<size_t>(TapePos)] & TapeBitMask) != 0;
+  if (settings.zvuk > 0 && settings.turbo == 0) AppendTapeTone(*this, bit);
+  TapeLowCount = TapeHighCount = bit ? OnePulse : ZeroPulse;
+  TapeBitMask = static_cast<uint8_t>(TapeBitMask << 1);
+  if (TapeBitMask == 0) {
+    TapeBitMask = 1;
+    ++TapePos;
+  }
+  return 0x00;
+}
+
+void AppendTapeTone(Machine& m, bool bit) {
+  const int32_t half = bit ? 18 : 9;
+  AppendSamples(m, 0, half);
+  AppendSamples(m, 240, half);
+}
+
+void LoadTapeImage(Machine& m, const std::string& path) {
+  InFile in(path);
+  // A short file is no error: the bytes beyond it keep the earlier tape's.
+  in.ReadAt(0, m.TapeImage.get(), TapeImageSize);
+  in.Close();
+}
+
+void LoadTapeImage(Machine& m, const uint8_t* data, size_t size) {
+  std::copy_n(data, std::min(size, static_cast<size_t>(TapeImageSize)), m.TapeImage.get());
+}
 
 }  // namespace lurak

@@ -1,0 +1,62 @@
+#include "media/IoError.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace lurak {
+
+std::string IoErrorText(int err) {
+  switch (err) {
+    case ENOENT:
+      return "File not found";
+    case ENOTDIR:
+      return "Invalid filename";
+    case EMFILE:
+    case ENFILE:
+      return "Too many open files";
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+      return "File access denied";
+    case ENOSPC:
+    case EDQUOT:
+      return "Disk full";
+    default: {
+      char text[32];
+      std::snprintf(text, sizeof text, "I/O error %d", err);
+      return text;
+    }
+  }
+}
+
+IoError IoErrorFromErrno(int err) { return IoError(IoErrorText(err)); }
+
+namespace {
+
+// The folder part of a path, "." when it has none.
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+IoError IoErrorForPath(int err, const std::string& path) {
+  // A missing file and a missing folder both come back as ENOENT; the user
+  // is told which of the two it was.
+  if (err == ENOENT && !path.empty()) {
+    struct stat st;
+    if (stat(FolderOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      return IoError(IoErrorText(ENOTDIR));
+  }
+  return IoErrorFromErrno(err);
+}
+
+std::string CannotCreateFile(const std::string& path) { return "Cannot create file " + path; }
+std::string UnableToWrite(const std::string& path) { return "Unable to write to " + path; }
+
+}  // namespace lurak
