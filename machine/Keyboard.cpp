@@ -1,7 +1,64 @@
-#include "machine/Machine.h"
+#include "machine/Keyboard.h"
+
+#include <bit>
+
+#include "machine/Video.h"
+#include "media/IoError.h"
 
 namespace lurak {
 
-uint8_t Machine::ReadKeyMatrix(uint16_t) const { return 0xF0; }
+namespace {
+
+// The host keys on bits 7, 6, 5 and 4 of each keyboard address, by the
+// address bit (1 to 10) that the pair clears; 0 is a bit no key drives.
+struct MatrixRow {
+  uint8_t even[4];  // 0x87FE with the bit cleared
+  uint8_t odd[4];   // 0x87FF with the bit cleared: bits 7 and 6 always read 1
+};
+
+constexpr MatrixRow Matrix[10] = {
+    {{39, 40, 38, 37}, {0, 0, 17, 13}},       // 0x87FC / 0x87FD  arrows; Control, Return
+    {{115, 114, 113, 112}, {0, 0, 16, 32}},   // 0x87FA / 0x87FB  F4..F1; Shift, Space
+    {{'6', 'T', 'Z', 'R'}, {0, 0, '4', '5'}},  // 0x87F6 / 0x87F7
+    {{'7', 'U', 'I', 'O'}, {0, 0, '9', '8'}},  // 0x87EE / 0x87EF
+    {{'1', 'W', 'Q', 'E'}, {0, 0, '3', '2'}},  // 0x87DE / 0x87DF
+    {{'M', 'K', 'J', 'L'}, {0, 0, 190, 188}},  // 0x87BE / 0x87BF  period, comma
+    {{'Y', 'S', 'A', 'D'}, {0, 0, 'C', 'X'}},  // 0x877E / 0x877F
+    {{'N', 'G', 'H', 'F'}, {0, 0, 'V', 'B'}},  // 0x86FE / 0x86FF
+    {{187, 220, 222, 186}, {0, 0, 192, 8}},    // 0x85FE / 0x85FF  = \ ' ; ` Backspace
+    {{191, 219, 221, 'P'}, {0, 0, '0', 189}},  // 0x83FE / 0x83FF  / [ ] P 0 -
+};
+
+}  // namespace
+
+uint8_t Machine::ReadKeyMatrix(uint16_t address) const {
+  // A keyboard address is 0x87FE or 0x87FF with exactly one of the address
+  // bits 1 to 10 cleared; which one picks the row.
+  const unsigned cleared = ~static_cast<unsigned>(address) & 0x07FEu;
+  if ((address & 0xF800u) != 0x8000u || std::popcount(cleared) != 1) return 0xF0;
+  const MatrixRow& row = Matrix[std::countr_zero(cleared) - 1];
+  const uint8_t* keys = (address & 1) ? row.odd : row.even;
+  uint8_t value = 0xF0;
+  for (int i = 0; i < 4; ++i)
+    if (keys[i] != 0 && KeyState[keys[i]] != 0) value = static_cast<uint8_t>(value & ~(0x80 >> i));
+  return value;
+}
+
+void FormKeyDown(Machine& m, int key) {
+  if (key == VK_F12) m.host.ShowMemoryViewer();
+  if (key == VK_F10) {
+    try {
+      WriteCapture(m);
+    } catch (const IoError& e) {
+      m.host.ShowError(e.what());
+      return;
+    }
+  }
+  if (key >= 0 && key <= 255) m.KeyState[key] = 1;
+}
+
+void FormKeyUp(Machine& m, int key) {
+  if (key >= 0 && key <= 255) m.KeyState[key] = 0;
+}
 
 }  // namespace lurak

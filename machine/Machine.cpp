@@ -12,6 +12,14 @@ Machine::Machine(std::string programDir, Host& h)
       SoundBuffer(new uint8_t[SoundBufferSize]()) {
   if (ProgramDir.empty() || ProgramDir.back() != '/') ProgramDir += '/';
   Memory.fill(0xFF);
+  Cpu.Period = DefaultPeriod;
+  // The hooks reach the machine from its creation on, as the start-up
+  // sequence already needs.
+  MachineRef = this;
+}
+
+Machine::~Machine() {
+  if (MachineRef == this) MachineRef = nullptr;
 }
 
 }  // namespace lurak

@@ -33,6 +33,7 @@ struct Machine {
   Machine(std::string programDir, Host& host);
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
+  ~Machine();
 
   Host& host;
   std::string ProgramDir;  // ends in '/'
@@ -48,6 +49,7 @@ struct Machine {
   uint32_t SliceStartTick = 0;
   int32_t DumpStart = 0;
   std::string VersionText;
+  uint32_t StopCount = 0;  // Stops so far: Reset tells by it that a Stop came during its event delivery
 
   // Tape player
   std::unique_ptr<uint8_t[]> TapeImage;  // TapeImageSize bytes

@@ -1,7 +1,137 @@
+#include "machine/RunControl.h"
+
+#include <algorithm>
+
+#include "cpu/Cpu6502.h"
 #include "machine/Bus.h"
+#include "machine/Sound.h"
+#include "machine/Video.h"
+#include "media/IoError.h"
+#include "media/RomSet.h"
+#include "media/Settings.h"
 
 namespace lurak {
 
-uint8_t CpuLoop(Machine& m) { return m.RunState; }
+namespace {
+
+constexpr uint32_t PacedSliceMs = 15;
+// A slice of 20000 cycles carries up to 20 ms of sound but is paced to 15 ms,
+// so a continuous tone would run ahead of the device more at every slice; the
+// paced slice also waits while the device holds more than this much.
+constexpr size_t MaxQueuedSamples = SampleRate * 60 / 1000;
+// A device whose queue does not drain must not hold the machine still.
+constexpr uint32_t MaxQueueWaitMs = 100;
+
+void WaitForSoundQueue(Machine& m) {
+  AudioOut& audio = m.host.Audio();
+  uint32_t waited = 0;
+  for (size_t queued = audio.Queued(); queued > MaxQueuedSamples && waited < MaxQueueWaitMs;
+       queued = audio.Queued()) {
+    const uint32_t excessMs = static_cast<uint32_t>((queued - MaxQueuedSamples) * 1000 / SampleRate);
+    const uint32_t ms = std::clamp<uint32_t>(excessMs, 1, MaxQueueWaitMs - waited);
+    m.host.Sleep(ms);
+    waited += ms;
+  }
+}
+
+}  // namespace
+
+void InitialState(Machine& m) {
+  MachineRef = &m;
+  m.DumpStart = 0;
+  // Double buffering is the window's own business.
+  m.VersionText = "1.34";
+  m.TapePos = 0;
+  m.TapeBitMask = 1;
+  m.TapeLowCount = 0;
+  m.TapeHighCount = 0;
+  m.host.SetCaption("Lurak emulator - verzija " + m.VersionText);
+  m.settings.datoteka.clear();
+  m.Memory.fill(0xFF);
+  m.FrameBitmap.fill(0);
+  // BitReverse is a constant table.
+  m.Cpu = CpuState{};
+  m.Cpu.Period = DefaultPeriod;
+}
+
+void FormCreate(Machine& m) {
+  InitialState(m);
+  try {
+    ReadSettings(m);
+    m.host.SizeWindow();
+    LoadRomSet(m);
+  } catch (const IoError& e) {
+    m.host.ShowError(e.what());
+  }
+  // The wave format is fixed (unsigned 8-bit mono at SampleRate) and always
+  // in place, so a later Run has sound even after a failed start-up.
+  m.RunState = ReqStop;
+}
+
+void BeginRun(Machine& m) {
+  MachineRef = &m;
+  OpenSound(m);
+  m.RunState = ReqNone;
+  m.host.SetToolbarRunning(true);
+  CpuReset<MachineBus>(m.Cpu);
+  m.SpeakerLevel = 0;
+  m.LastWriteBudget = m.Cpu.Period;
+  m.SoundLength = 0;
+  m.SliceStartTick = m.host.Ticks();
+}
+
+void Run(Machine& m) {
+  BeginRun(m);
+  CpuRun<MachineBus>(m.Cpu);
+}
+
+uint8_t CpuLoop(Machine& m) {
+  // Both pacing tests see PacingOn as the slice left it: a fast tape read in
+  // this slice skips the flush and the sleep; it is restored only afterwards.
+  const bool paced = m.PacingOn == 1;
+  if (paced) FlushSound(m);
+  RenderScreen(m);
+  if (paced) {
+    const uint32_t elapsed = m.host.Ticks() - m.SliceStartTick;
+    if (elapsed < PacedSliceMs) m.host.Sleep(PacedSliceMs - elapsed);
+    WaitForSoundQueue(m);
+  }
+  m.PacingOn = m.settings.uspori;
+  m.host.ProcessMessages();
+  m.SliceStartTick = m.host.Ticks();
+  return m.RunState;
+}
+
+void Stop(Machine& m) {
+  CloseSound(m);
+  m.RunState = ReqStop;
+  ++m.StopCount;
+  m.host.SetToolbarRunning(false);
+  m.host.SetStatusText("");
+  std::fill(m.Memory.begin() + ScreenStart, m.Memory.begin() + ScreenStart + 0x2000, uint8_t{0});
+  RenderScreen(m);
+}
+
+void Reset(Machine& m) {
+  const uint32_t stops = m.StopCount;
+  m.RunState = ReqStop;
+  m.host.ProcessMessages();
+  m.host.Sleep(1000);
+  // A Stop clicked during the event delivery above wins: the run ends, as
+  // the toolbar already shows.
+  if (m.StopCount != stops) return;
+  m.RunState = ReqNone;
+  CpuReset<MachineBus>(m.Cpu);
+}
+
+bool CloseQuery(const Machine& m) { return m.RunState == ReqStop; }
+
+void Close(Machine& m) {
+  try {
+    WriteSettings(m);
+  } catch (const IoError& e) {
+    m.host.ShowError(e.what());
+  }
+}
 
 }  // namespace lurak

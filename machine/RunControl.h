@@ -12,9 +12,17 @@ namespace lurak {
 // settings file and the ROM set are shown through the host; the steps after
 // a failing one are skipped, and the machine is stopped all the same.
 void FormCreate(Machine& m);
+// Its first steps, the ones that touch no file: the machine's state from
+// scratch (Memory 0xFF, a zeroed processor with Period 20000, tape player at
+// rest, caption). Also sets MachineRef.
+void InitialState(Machine& m);
 
 // The Run button: returns when the machine has been stopped.
 void Run(Machine& m);
+// Run without its last step: everything up to the point where the processor
+// starts (sound opened, toolbar running, CpuReset, sound state, the slice's
+// first tick). Run is BeginRun followed by CpuRun.
+void BeginRun(Machine& m);
 // The slice hook, called by the core every Period cycles.
 uint8_t CpuLoop(Machine& m);
 // The Stop and Reset buttons; reachable only while running (from the slice

@@ -1,0 +1,80 @@
+#include "machine/Video.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "media/IoError.h"
+
+namespace lurak {
+
+namespace {
+
+constexpr std::array<uint8_t, 256> MakeBitReverse() {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    int r = 0;
+    for (int bit = 0; bit < 8; ++bit)
+      if (i & (1 << bit)) r |= 0x80 >> bit;
+    t[i] = static_cast<uint8_t>(r);
+  }
+  return t;
+}
+
+void Put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+  out[at] = static_cast<uint8_t>(v);
+  out[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+  Put16(out, at, v & 0xFFFF);
+  Put16(out, at + 2, v >> 16);
+}
+
+}  // namespace
+
+// Screen bytes keep their leftmost pixel in bit 0; one-bit bitmaps keep it in
+// bit 7.
+const std::array<uint8_t, 256> BitReverse = MakeBitReverse();
+
+void RenderScreen(Machine& m) {
+  const uint8_t* screen = m.Memory.data() + ScreenStart;
+  for (size_t i = 0; i < m.FrameBitmap.size(); ++i) m.FrameBitmap[i] = BitReverse[screen[i]];
+  m.host.PresentFrame();
+}
+
+std::vector<uint8_t> EncodeCapture(const std::array<uint8_t, 8192>& frame) {
+  std::vector<uint8_t> out(CaptureFileSize, 0);
+  out[0] = 'B';
+  out[1] = 'M';
+  Put32(out, 2, static_cast<uint32_t>(CaptureFileSize));
+  Put32(out, 10, 62);   // pixel data offset
+  Put32(out, 14, 40);   // info header size
+  Put32(out, 18, 256);  // width
+  Put32(out, 22, 256);  // height, positive: bottom row first
+  Put16(out, 26, 1);    // planes
+  Put16(out, 28, 1);    // bits per pixel
+  Put32(out, 34, 8192);  // image size
+  Put32(out, 46, 2);     // colours used
+  // Colour table: entry 0 black, entry 1 white (blue, green, red, reserved).
+  out[58] = out[59] = out[60] = 255;
+  for (int row = 0; row < 256; ++row) {
+    const uint8_t* src = frame.data() + 32 * (255 - row);
+    std::copy(src, src + 32, out.begin() + 62 + 32 * row);
+  }
+  return out;
+}
+
+void WriteCapture(const Machine& m, const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) throw IoError(CannotCreateFile(path));
+  const std::vector<uint8_t> bytes = EncodeCapture(m.FrameBitmap);
+  const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
+  const int writeErr = written == bytes.size() ? 0 : (errno ? errno : ENOSPC);
+  const bool closed = std::fclose(f) == 0;
+  if (writeErr) throw IoErrorFromErrno(writeErr);
+  if (!closed) throw IoErrorFromErrno(errno ? errno : EIO);
+}
+
+void WriteCapture(const Machine& m) { WriteCapture(m, m.ProgramDir + CaptureFileName); }
+
+}  // namespace lurak
