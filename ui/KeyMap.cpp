@@ -1,0 +1,189 @@
+#include "ui/KeyMap.h"
+
+#include <QKeyEvent>
+#include <array>
+
+namespace lurak::ui {
+
+namespace {
+
+// Windows virtual-key codes.
+enum : int {
+  VkBack = 8, VkTab = 9, VkReturn = 13, VkShift = 16, VkControl = 17, VkMenu = 18,
+  VkPause = 19, VkCapital = 20, VkEscape = 27, VkSpace = 32, VkPrior = 33, VkNext = 34,
+  VkEnd = 35, VkHome = 36, VkLeft = 37, VkUp = 38, VkRight = 39, VkDown = 40,
+  VkSnapshot = 44, VkInsert = 45, VkDelete = 46, VkLWin = 91, VkRWin = 92, VkApps = 93,
+  VkNumpad0 = 96, VkMultiply = 106, VkAdd = 107, VkSubtract = 109, VkDecimal = 110,
+  VkDivide = 111, VkF1 = 112, VkNumLock = 144, VkScroll = 145,
+  VkOem1 = 186, VkOemPlus = 187, VkOemComma = 188, VkOemMinus = 189, VkOemPeriod = 190,
+  VkOem2 = 191, VkOem3 = 192, VkOem4 = 219, VkOem5 = 220, VkOem6 = 221, VkOem7 = 222,
+  VkOem102 = 226,
+};
+
+// X11/Wayland key codes (evdev + 8) by their place on a US keyboard. The
+// keypad's digit and navigation keys are left to the key code: which of the
+// two they are depends on Num Lock.
+constexpr std::array<uint8_t, 256> BuildScanTable() {
+  std::array<uint8_t, 256> t{};
+  t[9] = VkEscape;
+  const char digits[] = "1234567890";
+  for (int i = 0; i < 10; ++i) t[10 + i] = static_cast<uint8_t>(digits[i]);
+  t[20] = VkOemMinus;
+  t[21] = VkOemPlus;
+  t[22] = VkBack;
+  t[23] = VkTab;
+  const char row1[] = "QWERTYUIOP";
+  for (int i = 0; i < 10; ++i) t[24 + i] = static_cast<uint8_t>(row1[i]);
+  t[34] = VkOem4;
+  t[35] = VkOem6;
+  t[36] = VkReturn;
+  t[37] = VkControl;
+  const char row2[] = "ASDFGHJKL";
+  for (int i = 0; i < 9; ++i) t[38 + i] = static_cast<uint8_t>(row2[i]);
+  t[47] = VkOem1;
+  t[48] = VkOem7;
+  t[49] = VkOem3;
+  t[50] = VkShift;
+  t[51] = VkOem5;
+  const char row3[] = "ZXCVBNM";
+  for (int i = 0; i < 7; ++i) t[52 + i] = static_cast<uint8_t>(row3[i]);
+  t[59] = VkOemComma;
+  t[60] = VkOemPeriod;
+  t[61] = VkOem2;
+  t[62] = VkShift;
+  t[63] = VkMultiply;
+  t[64] = VkMenu;
+  t[65] = VkSpace;
+  t[66] = VkCapital;
+  for (int i = 0; i < 10; ++i) t[67 + i] = static_cast<uint8_t>(VkF1 + i);  // F1..F10
+  t[77] = VkNumLock;
+  t[78] = VkScroll;
+  t[82] = VkSubtract;
+  t[86] = VkAdd;
+  t[94] = VkOem102;  // the extra key beside the left Shift of ISO keyboards
+  t[95] = VkF1 + 10;  // F11
+  t[96] = VkF1 + 11;  // F12
+  t[104] = VkReturn;  // keypad Enter
+  t[105] = VkControl;
+  t[106] = VkDivide;
+  t[107] = VkSnapshot;
+  t[108] = VkMenu;  // right Alt
+  t[110] = VkHome;
+  t[111] = VkUp;
+  t[112] = VkPrior;
+  t[113] = VkLeft;
+  t[114] = VkRight;
+  t[115] = VkEnd;
+  t[116] = VkDown;
+  t[117] = VkNext;
+  t[118] = VkInsert;
+  t[119] = VkDelete;
+  t[127] = VkPause;
+  t[133] = VkLWin;
+  t[134] = VkRWin;
+  t[135] = VkApps;
+  return t;
+}
+
+constexpr std::array<uint8_t, 256> ScanTable = BuildScanTable();
+
+// The code of a key without a usable scan code, by the character or name
+// Qt gives it; shifted punctuation counts as its unshifted key on a US
+// keyboard.
+int FromQtKey(int key, Qt::KeyboardModifiers modifiers) {
+  const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return keypad ? VkNumpad0 + (key - Qt::Key_0) : key;
+  if (keypad) {
+    switch (key) {
+      case Qt::Key_Asterisk: return VkMultiply;
+      case Qt::Key_Plus: return VkAdd;
+      case Qt::Key_Minus: return VkSubtract;
+      case Qt::Key_Period:
+      case Qt::Key_Comma: return VkDecimal;
+      case Qt::Key_Slash: return VkDivide;
+      default: break;
+    }
+  }
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VkF1 + (key - Qt::Key_F1);
+  switch (key) {
+    case Qt::Key_Backspace: return VkBack;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VkTab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VkReturn;
+    case Qt::Key_Shift: return VkShift;
+    case Qt::Key_Control: return VkControl;
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr: return VkMenu;
+    case Qt::Key_Pause: return VkPause;
+    case Qt::Key_CapsLock: return VkCapital;
+    case Qt::Key_Escape: return VkEscape;
+    case Qt::Key_Space: return VkSpace;
+    case Qt::Key_PageUp: return VkPrior;
+    case Qt::Key_PageDown: return VkNext;
+    case Qt::Key_End: return VkEnd;
+    case Qt::Key_Home: return VkHome;
+    case Qt::Key_Left: return VkLeft;
+    case Qt::Key_Up: return VkUp;
+    case Qt::Key_Right: return VkRight;
+    case Qt::Key_Down: return VkDown;
+    case Qt::Key_Print: return VkSnapshot;
+    case Qt::Key_Insert: return VkInsert;
+    case Qt::Key_Delete: return VkDelete;
+    case Qt::Key_Meta: return VkLWin;
+    case Qt::Key_Menu: return VkApps;
+    case Qt::Key_NumLock: return VkNumLock;
+    case Qt::Key_ScrollLock: return VkScroll;
+    case Qt::Key_Semicolon:
+    case Qt::Key_Colon: return VkOem1;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus: return VkOemPlus;
+    case Qt::Key_Comma:
+    case Qt::Key_Less: return VkOemComma;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: return VkOemMinus;
+    case Qt::Key_Period:
+    case Qt::Key_Greater: return VkOemPeriod;
+    case Qt::Key_Slash:
+    case Qt::Key_Question: return VkOem2;
+    case Qt::Key_QuoteLeft:
+    case Qt::Key_AsciiTilde: return VkOem3;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft: return VkOem4;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar: return VkOem5;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight: return VkOem6;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_QuoteDbl: return VkOem7;
+    // Shifted digits of a US keyboard.
+    case Qt::Key_Exclam: return '1';
+    case Qt::Key_At: return '2';
+    case Qt::Key_NumberSign: return '3';
+    case Qt::Key_Dollar: return '4';
+    case Qt::Key_Percent: return '5';
+    case Qt::Key_AsciiCircum: return '6';
+    case Qt::Key_Ampersand: return '7';
+    case Qt::Key_Asterisk: return '8';
+    case Qt::Key_ParenLeft: return '9';
+    case Qt::Key_ParenRight: return '0';
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+int VirtualKey(int qtKey, uint32_t nativeScanCode, Qt::KeyboardModifiers modifiers) {
+  // Qt reports letters in upper case whatever the Shift state.
+  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return qtKey;
+  if (nativeScanCode > 0 && nativeScanCode < ScanTable.size() && ScanTable[nativeScanCode] != 0) {
+    return ScanTable[nativeScanCode];
+  }
+  return FromQtKey(qtKey, modifiers);
+}
+
+int VirtualKey(const QKeyEvent& event) {
+  return VirtualKey(event.key(), event.nativeScanCode(), event.modifiers());
+}
+
+}  // namespace lurak::ui

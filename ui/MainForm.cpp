@@ -1,0 +1,334 @@
+#include "ui/MainForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFile>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+#include <exception>
+
+#ifndef QT_NO_SESSIONMANAGER
+#include <QSessionManager>
+#endif
+
+#include "machine/Keyboard.h"
+#include "machine/RunControl.h"
+#include "media/IoError.h"
+#include "media/RomSet.h"
+#include "media/Snapshot.h"
+#include "ui/AboutForm.h"
+#include "ui/DialogArt.h"
+#include "ui/DumpForm.h"
+#include "ui/KazetaForm.h"
+#include "ui/KeyMap.h"
+#include "ui/SetupForm.h"
+#include "ui/ToolbarArt.h"
+#include "ui/UiHooks.h"
+
+namespace lurak::ui {
+
+namespace {
+
+constexpr int ToolbarHeight = 33;
+constexpr int StatusHeight = 28;
+constexpr int ButtonTop = 4;
+constexpr int ButtonWidth = 23;
+constexpr int ButtonHeight = 24;
+constexpr int CloseBoxWidth = 27;  // Panel3, at the toolbar's right edge
+
+constexpr Qt::WindowFlags MainWindowFlags =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
+std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+TfrmMain::TfrmMain(QWidget* parent) : TfrmMain(QCoreApplication::applicationDirPath(), parent) {}
+
+TfrmMain::TfrmMain(const QString& programDir, QWidget* parent)
+    : QWidget(parent, MainWindowFlags), host_(*this), machine_(LocalPath(programDir), host_) {
+  setWindowIcon(ProgramIcon());
+  setFont(SansFont(11));
+  // The picture area is painted black here; nothing needs erasing first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::StrongFocus);
+  BuildControls();
+  setFixedSize(NormalWidth, NormalHeight);
+  LayoutControls();
+
+  // Key preview: the window sees every key meant for it before any of its
+  // controls; and a quit asked of the whole program meets the same refusal
+  // as the close box while the machine runs.
+  qApp->installEventFilter(this);
+#ifndef QT_NO_SESSIONMANAGER
+  connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+    if (IsRunning()) manager.cancel();
+  });
+#endif
+
+  lurak::FormCreate(machine_);
+}
+
+TfrmMain::~TfrmMain() { qApp->removeEventFilter(this); }
+
+void TfrmMain::SetForms(TfrmAbout* about, TfrmSetup* setup, TfrmKazeta* kazeta, TfrmDump* dump) {
+  about_ = about;
+  setup_ = setup;
+  kazeta_ = kazeta;
+  dump_ = dump;
+}
+
+void TfrmMain::BuildControls() {
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  Panel1->setLineWidth(1);
+  Panel1->setAutoFillBackground(true);
+
+  pnlStatus = new QLabel(this);
+  pnlStatus->setObjectName(QStringLiteral("pnlStatus"));
+  pnlStatus->setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+  pnlStatus->setAlignment(Qt::AlignCenter);
+  pnlStatus->setAutoFillBackground(true);
+
+  Panel3 = new QWidget(Panel1);
+  Panel3->setObjectName(QStringLiteral("Panel3"));
+
+  auto button = [this](QWidget* parent, const char* name, int x, const QString& hint, const QPixmap& picture,
+                       bool greyed, void (TfrmMain::*handler)()) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setGeometry(x, ButtonTop, ButtonWidth, ButtonHeight);
+    b->setIconSize(picture.size());
+    b->setIcon(greyed ? IconWithGreyed(picture) : QIcon(picture));
+    b->setToolTip(hint);
+    connect(b, &QToolButton::clicked, this, handler);
+    return b;
+  };
+  auto bevel = [this](const char* name, int x) {
+    auto* f = new QFrame(Panel1);
+    f->setObjectName(QString::fromLatin1(name));
+    f->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    f->setLineWidth(1);
+    f->setGeometry(x, 3, 3, 26);
+    return f;
+  };
+
+  sbRun = button(Panel1, "sbRun", 4, QStringLiteral("Pokreni"), RunPicture(), false, &TfrmMain::sbRunClick);
+  sbStop = button(Panel1, "sbStop", 4, QStringLiteral("Zaustavi"), StopPicture(), false, &TfrmMain::sbStopClick);
+  Bevel1 = bevel("Bevel1", 30);
+  sbLoad = button(Panel1, "sbLoad", 37, QStringLiteral("Učitaj sadržaj memorije"), LoadPicture(), true,
+                  &TfrmMain::sbLoadClick);
+  sbSave = button(Panel1, "sbSave", 60, QStringLiteral("Spremi sadržaj memorije"), SavePicture(), true,
+                  &TfrmMain::sbSaveClick);
+  sbTape = button(Panel1, "sbTape", 83, QStringLiteral("Rad sa kazetom"), TapePicture(), true,
+                  &TfrmMain::sbTapeClick);
+  Bevel2 = bevel("Bevel2", 109);
+  sbReset = button(Panel1, "sbReset", 116, QStringLiteral("Reset"), ResetPicture(), true, &TfrmMain::sbResetClick);
+  Bevel3 = bevel("Bevel3", 142);
+  sbSetup = button(Panel1, "sbSetup", 149, QStringLiteral("Postavke"), SetupPicture(), true,
+                   &TfrmMain::sbSetupClick);
+  Bevel4 = bevel("Bevel4", 175);
+  sbAbout = button(Panel1, "sbAbout", 182, QStringLiteral("O programu"), AboutPicture(), true,
+                   &TfrmMain::sbAboutClick);
+  Bevel5 = bevel("Bevel5", 209);
+  // Inside Panel3, lined up with the other buttons.
+  sbClose = button(Panel3, "sbClose", 1, QStringLiteral("Izlaz"), ClosePicture(), true, &TfrmMain::sbCloseClick);
+  sbClose->move(1, ButtonTop - 1);
+
+  // The state at program start.
+  sbStop->hide();
+  sbLoad->setEnabled(false);
+  sbSave->setEnabled(false);
+  sbTape->setEnabled(false);
+  sbReset->setEnabled(false);
+}
+
+void TfrmMain::LayoutControls() {
+  const int w = width();
+  const int h = height();
+  Panel1->setGeometry(0, 0, w, ToolbarHeight);
+  Panel3->setGeometry(w - Panel1->lineWidth() - CloseBoxWidth, Panel1->lineWidth(), CloseBoxWidth,
+                      ToolbarHeight - 2 * Panel1->lineWidth());
+  pnlStatus->setGeometry(0, h - StatusHeight, w, StatusHeight);
+}
+
+QRect TfrmMain::PictureRect() const {
+  return machine_.settings.x2 == 1 ? QRect(10, 40, 512, 512) : QRect(10, 40, 256, 256);
+}
+
+void TfrmMain::SizeWindow() {
+  const lurak::Settings& s = machine_.settings;
+  if (s.x2 == 1) {
+    setFixedSize(DoubleWidth, DoubleHeight);
+  } else {
+    setFixedSize(NormalWidth, NormalHeight);
+  }
+  move(s.xk, s.yk);
+  LayoutControls();
+  update();
+}
+
+void TfrmMain::SetToolbarRunning(bool running) {
+  sbRun->setVisible(!running);
+  sbStop->setVisible(running);
+  sbClose->setEnabled(!running);
+  sbSetup->setEnabled(!running);
+  sbLoad->setEnabled(running);
+  sbSave->setEnabled(running);
+  sbReset->setEnabled(running);
+  sbTape->setEnabled(running);
+}
+
+void TfrmMain::ShowMemoryViewer() {
+  if (dump_ != nullptr) dump_->ShowViewer();
+}
+
+bool TfrmMain::IsRunning() const {
+  // A run in progress counts as running also during Reset's pause, when the
+  // machine's own state briefly reads stopped: closing then would leave the
+  // processor running behind a closed window.
+  return inRun_ || machine_.RunState == lurak::ReqNone;
+}
+
+void TfrmMain::paintEvent(QPaintEvent* event) {
+  (void)event;
+  QPainter p(this);
+  p.fillRect(rect(), Qt::black);
+  p.drawImage(PictureRect(), host_.Picture());
+}
+
+void TfrmMain::sbRunClick() {
+  if (inRun_) return;
+  inRun_ = true;
+  lurak::Run(machine_);
+  inRun_ = false;
+}
+
+void TfrmMain::sbStopClick() {
+  if (machine_.RunState == lurak::ReqNone) lurak::Stop(machine_);
+}
+
+void TfrmMain::sbResetClick() {
+  if (machine_.RunState == lurak::ReqNone) lurak::Reset(machine_);
+}
+
+void TfrmMain::sbLoadClick() {
+  FileDialogSpec spec;
+  spec.save = false;
+  spec.title = QStringLiteral("Učitavanje sadržaja memorije (Snapshot)");
+  spec.filter = QStringLiteral("Dmp datoteke (*.dmp)");
+  spec.defaultSuffix = QStringLiteral("dmp");
+  spec.directory = QFile::decodeName(machine_.ProgramDir.c_str());
+  const QString path = ActiveFileChooser()(this, spec);
+  if (path.isEmpty()) return;
+  try {
+    lurak::LoadSnapshot(machine_, LocalPath(path));
+  } catch (const std::exception& e) {
+    host_.ShowError(e.what());
+  }
+}
+
+void TfrmMain::sbSaveClick() {
+  FileDialogSpec spec;
+  spec.save = true;
+  spec.title = QStringLiteral("Snimanje sadržaja memorije (Snapshot)");
+  spec.filter = QStringLiteral(".dmp (*.dmp)");
+  spec.defaultSuffix = QStringLiteral("dmp");
+  spec.directory = QFile::decodeName(machine_.ProgramDir.c_str());
+  const QString path = ActiveFileChooser()(this, spec);
+  if (path.isEmpty()) return;
+  try {
+    lurak::SaveSnapshot(machine_, LocalPath(path));
+  } catch (const std::exception& e) {
+    host_.ShowError(e.what());
+  }
+}
+
+void TfrmMain::sbTapeClick() {
+  if (kazeta_ != nullptr) kazeta_->exec();
+}
+
+void TfrmMain::sbSetupClick() {
+  if (setup_ == nullptr || setup_->exec() != QDialog::Accepted) return;
+  try {
+    lurak::LoadRomSet(machine_);
+  } catch (const std::exception& e) {
+    host_.ShowError(e.what());
+  }
+  // The window follows the chosen size even when the ROM set failed to
+  // load: the picture is drawn at the new scale from now on.
+  SizeWindow();
+}
+
+void TfrmMain::sbAboutClick() {
+  if (about_ != nullptr) about_->exec();
+}
+
+void TfrmMain::sbCloseClick() { close(); }
+
+void TfrmMain::FormKeyDown(int key) { lurak::FormKeyDown(machine_, key); }
+
+void TfrmMain::FormKeyUp(int key) { lurak::FormKeyUp(machine_, key); }
+
+bool TfrmMain::FormCloseQuery() const { return !IsRunning() && lurak::CloseQuery(machine_); }
+
+void TfrmMain::FormClose() {
+  closed_ = true;
+  lurak::Close(machine_);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  if (closed_) {
+    event->accept();
+    return;
+  }
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+  emit closed();
+}
+
+bool TfrmMain::HandleKey(QObject* watched, QEvent* event) {
+  auto* target = qobject_cast<QWidget*>(watched);
+  if (target == nullptr || target->window() != this) return false;
+  // A key travels from the focus widget up to its window; take it once, at
+  // its first stop.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus != nullptr ? target != focus : target != this) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  const int vk = VirtualKey(*key);
+  if (vk == 0) return false;
+  if (event->type() == QEvent::KeyPress) {
+    FormKeyDown(vk);
+  } else if (!key->isAutoRepeat()) {
+    // Auto-repeat comes as release and press pairs: only a real release
+    // lets go of the key.
+    FormKeyUp(vk);
+  }
+  return false;
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+      HandleKey(watched, event);
+      return false;  // left for the controls as well
+    case QEvent::Quit:
+      return watched == qApp && IsRunning();
+    default:
+      return QWidget::eventFilter(watched, event);
+  }
+}
+
+}  // namespace lurak::ui

@@ -1,0 +1,106 @@
+#include "ui/QtHost.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QThread>
+#include <cstring>
+
+#include "machine/Machine.h"
+#include "ui/MainForm.h"
+#include "ui/UiHooks.h"
+
+#if __has_include("audio/SdlAudioOut.h")
+#include "audio/SdlAudioOut.h"
+#define LURAK_HAVE_SDL_AUDIO 1
+#endif
+
+namespace lurak::ui {
+
+namespace {
+
+// Eight 32-bit pixels for every byte of a one-bit row, most significant
+// bit leftmost: the conversion is one table copy per byte.
+struct PixelTable {
+  std::array<std::array<uint32_t, 8>, 256> row{};
+  PixelTable() {
+    for (int b = 0; b < 256; ++b) {
+      for (int bit = 0; bit < 8; ++bit) {
+        row[b][bit] = (b & (0x80 >> bit)) ? 0xFFFFFFFFu : 0xFF000000u;
+      }
+    }
+  }
+};
+
+const PixelTable& Pixels() {
+  static const PixelTable table;
+  return table;
+}
+
+}  // namespace
+
+QtHost::QtHost(TfrmMain& form) : form_(form), picture_(256, 256, QImage::Format_RGB32) {
+  clock_.start();
+  picture_.fill(Qt::black);
+#ifdef LURAK_HAVE_SDL_AUDIO
+  audio_ = std::make_unique<SdlAudioOut>();
+#else
+  audio_ = std::make_unique<lurak::AudioOut>();
+#endif
+}
+
+QtHost::~QtHost() = default;
+
+uint32_t QtHost::Ticks() { return static_cast<uint32_t>(clock_.elapsed()); }
+
+void QtHost::Sleep(uint32_t ms) { QThread::msleep(ms); }
+
+void QtHost::ConvertFrame() {
+  const auto& frame = form_.machine().FrameBitmap;
+  const PixelTable& px = Pixels();
+  for (int y = 0; y < 256; ++y) {
+    auto* line = reinterpret_cast<uint32_t*>(picture_.scanLine(y));
+    const uint8_t* src = frame.data() + 32 * y;
+    for (int k = 0; k < 32; ++k) std::memcpy(line + 8 * k, px.row[src[k]].data(), 8 * sizeof(uint32_t));
+  }
+}
+
+void QtHost::PresentFrame() {
+  const uint32_t now = Ticks();
+  const bool running = form_.machine().RunState == lurak::ReqNone;
+  if (running && presentedOnce_ && now - lastPresent_ < PresentInterval) return;
+  ConvertFrame();
+  lastPresent_ = now;
+  presentedOnce_ = true;
+  form_.update(form_.PictureRect());
+}
+
+void QtHost::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void QtHost::ShowError(const std::string& text) {
+  ActiveErrorReporter()(&form_, QString::fromStdString(text));
+}
+
+lurak::AudioOut& QtHost::Audio() { return *audio_; }
+
+void QtHost::SetCaption(const std::string& caption) {
+  form_.setWindowTitle(QString::fromStdString(caption));
+}
+
+void QtHost::SizeWindow() { form_.SizeWindow(); }
+
+void QtHost::SetToolbarRunning(bool running) { form_.SetToolbarRunning(running); }
+
+void QtHost::SetStatusText(const std::string& text) {
+  form_.pnlStatus->setText(QString::fromStdString(text));
+}
+
+void QtHost::WindowPosition(int& left, int& top) {
+  const QPoint p = form_.pos();
+  left = p.x();
+  top = p.y();
+}
+
+void QtHost::ShowMemoryViewer() { form_.ShowMemoryViewer(); }
+
+}  // namespace lurak::ui

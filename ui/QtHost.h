@@ -1,0 +1,59 @@
+// The machine's host inside the desktop program: the clock, the sleep, the
+// event delivery of the slice hook, the error box, the sound device, and
+// the main window's own steps of the run control.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "machine/Host.h"
+
+namespace lurak::ui {
+
+class TfrmMain;
+
+class QtHost : public lurak::Host {
+ public:
+  // form must outlive the host; nothing of it is used before FormCreate.
+  explicit QtHost(TfrmMain& form);
+  ~QtHost() override;
+
+  uint32_t Ticks() override;
+  void Sleep(uint32_t ms) override;
+
+  // Converts FrameBitmap into Picture() and asks for a repaint: always
+  // while the machine is stopped (Stop's black screen), otherwise at most
+  // once per PresentInterval milliseconds, so that a machine running as
+  // fast as it can does not spend its time painting.
+  void PresentFrame() override;
+  void ProcessMessages() override;
+  void ShowError(const std::string& text) override;
+  lurak::AudioOut& Audio() override;
+
+  void SetCaption(const std::string& caption) override;
+  void SizeWindow() override;
+  void SetToolbarRunning(bool running) override;
+  void SetStatusText(const std::string& text) override;
+  void WindowPosition(int& left, int& top) override;
+  void ShowMemoryViewer() override;
+
+  // The last presented picture, 256 x 256, black before the first one.
+  const QImage& Picture() const { return picture_; }
+
+  static constexpr uint32_t PresentInterval = 10;
+
+ private:
+  void ConvertFrame();
+
+  TfrmMain& form_;
+  QElapsedTimer clock_;
+  QImage picture_;
+  uint32_t lastPresent_ = 0;
+  bool presentedOnce_ = false;
+  std::unique_ptr<lurak::AudioOut> audio_;
+};
+
+}  // namespace lurak::ui

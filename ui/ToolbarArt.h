@@ -1,0 +1,26 @@
+// The main window's pictures, painted in code: the toolbar buttons and the
+// program's icon.
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+
+namespace lurak::ui {
+
+// 16 x 16 unless stated.
+QPixmap RunPicture();    // blue triangle pointing right
+QPixmap StopPicture();   // red stop sign lettered STOP
+QPixmap LoadPicture();   // yellow open folder
+QPixmap SavePicture();   // floppy disk
+QPixmap TapePicture();   // cassette
+QPixmap ResetPicture();  // white cross on a red disc
+QPixmap SetupPicture();  // tools: a spanner and a screwdriver
+QPixmap AboutPicture();  // red question mark on a yellow disc
+QPixmap ClosePicture();  // an open door, 18 x 18
+
+// A small computer: a monitor on a keyboard unit, at 16, 32, 48 and 64
+// pixels.
+QIcon ProgramIcon();
+QPixmap ComputerIcon(int size);
+
+}  // namespace lurak::ui
