@@ -39,7 +39,8 @@ struct Line {
 
 std::vector<Line> SplitLines(std::string_view text) {
   std::vector<Line> lines;
-  size_t pos = 0;
+  // An editor's UTF-8 byte order mark is not part of the first line.
+  size_t pos = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   while (pos < text.size()) {
     size_t nl = text.find('\n', pos);
     size_t next = nl == std::string_view::npos ? text.size() : nl + 1;
@@ -96,7 +97,10 @@ Location Find(std::string_view text, const std::vector<Line>& lines, std::string
   return loc;
 }
 
-std::string_view LineEnd(std::string_view text) {
+// The line end of a new line: that of the line it follows, or else the
+// file's first, or CR LF for a file without any.
+std::string_view LineEnd(std::string_view text, const Line* after) {
+  if (after && after->next > after->end) return after->next - after->end == 2 ? "\r\n" : "\n";
   size_t nl = text.find('\n');
   if (nl == std::string_view::npos) return "\r\n";
   return nl > 0 && text[nl - 1] == '\r' ? "\r\n" : "\n";
@@ -146,20 +150,21 @@ std::string IniPutString(std::string_view text, std::string_view section, std::s
     out.append(text.substr(l.end));
     return out;
   }
-  std::string_view eol = LineEnd(text);
-  std::string keyLine = std::string(key) + "=" + std::string(value) + std::string(eol);
   if (loc.sectionEnd != std::string_view::npos) {
     const Line& last = lines[loc.sectionEnd - 1];
+    std::string_view eol = LineEnd(text, &last);
+    std::string keyLine = std::string(key) + "=" + std::string(value) + std::string(eol);
     out.append(text.substr(0, last.next));
     if (text[last.next - 1] != '\n') out.append(eol);  // the file's last line had no end
     out.append(keyLine);
     out.append(text.substr(last.next));
     return out;
   }
+  std::string_view eol = LineEnd(text, lines.empty() ? nullptr : &lines.back());
   out.append(text);
   if (!text.empty() && text.back() != '\n') out.append(eol);
   out.append("[").append(section).append("]").append(eol);
-  out.append(keyLine);
+  out.append(key).append("=").append(value).append(eol);
   return out;
 }
 

@@ -1,0 +1,108 @@
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+
+#include "media/FileIo.h"
+#include "media/IoError.h"
+#include "MediaTestUtil.h"
+
+namespace lurak {
+namespace {
+
+using test::TempDir;
+using test::WriteFile;
+
+struct ErrnoCase {
+  int err;
+  const char* text;
+};
+
+TEST(IoErrorText, MapsHostCodesToStandardTexts) {
+  const ErrnoCase cases[] = {
+      {ENOENT, "File not found"},      {ENOTDIR, "Invalid filename"},
+      {EMFILE, "Too many open files"}, {ENFILE, "Too many open files"},
+      {EACCES, "File access denied"},  {EPERM, "File access denied"},
+      {EISDIR, "File access denied"},  {EROFS, "File access denied"},
+      {ENOSPC, "Disk full"},           {EDQUOT, "Disk full"},
+      {EIO, "I/O error 5"},            {ENAMETOOLONG, "I/O error 36"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IoErrorText(c.err), c.text) << "errno " << c.err;
+}
+
+TEST(IoErrorText, PathTexts) {
+  EXPECT_EQ(CannotCreateFile("/x/capture.bmp"), "Cannot create file /x/capture.bmp");
+  EXPECT_EQ(UnableToWrite("/x/LurakEmulator.ini"), "Unable to write to /x/LurakEmulator.ini");
+}
+
+std::string OpenError(const std::string& path) {
+  try {
+    InFile in(path);
+    in.Close();
+  } catch (const IoError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(IoErrorForPath, TellsMissingFileFromMissingFolder) {
+  TempDir dir;
+  WriteFile(dir / "plain", "x");
+  struct Case {
+    std::string path;
+    const char* text;
+  } cases[] = {
+      {dir / "missing.tap", "File not found"},
+      {dir / "nofolder/missing.tap", "Invalid filename"},
+      {dir / "plain/below.tap", "Invalid filename"},  // a regular file as folder
+      {"", "File not found"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OpenError(c.path), c.text) << c.path;
+}
+
+TEST(FileIo, ReadingAFolderIsAccessDenied) {
+  TempDir dir;
+  InFile in(dir.path());
+  uint8_t b[4];
+  try {
+    in.ReadAt(0, b, sizeof b);
+    FAIL() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_STREQ(e.what(), "File access denied");
+  }
+}
+
+TEST(FileIo, WriteToAFullDeviceIsDiskFull) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  OutFile out("/dev/full");
+  std::vector<uint8_t> data(100, 1);
+  try {
+    out.Write(data.data(), data.size());
+    out.Close();
+    FAIL() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_STREQ(e.what(), "Disk full");
+  }
+}
+
+TEST(FileIo, ReplaceFileKeepsTheEarlierFileWhenAWriteFails) {
+  TempDir dir;
+  const std::string target = dir / "kept.bin";
+  WriteFile(target, "earlier");
+  std::vector<uint8_t> data(5000, 7);
+  std::string error;
+  {
+    test::FileSizeLimit limit(1000);
+    try {
+      ReplaceFile(target, data.data(), data.size());
+    } catch (const IoError& e) {
+      error = e.what();
+    }
+  }
+  EXPECT_EQ(error, "I/O error " + std::to_string(EFBIG));
+  EXPECT_EQ(test::ReadFile(target), "earlier");
+  EXPECT_EQ(test::FolderEntries(dir.path()).size(), 1u);  // no temporary file left
+}
+
+}  // namespace
+}  // namespace lurak

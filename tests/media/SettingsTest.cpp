@@ -1,0 +1,294 @@
+#include <functional>
+
+#include "media/IoError.h"
+#include "media/Settings.h"
+#include "MediaTestUtil.h"
+
+namespace lurak {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::TestHost;
+using test::WriteFile;
+
+const char* const DefaultLines[27] = {
+    "[rom]",   "aktivni=2", "opis1=verzija 102", "crt1=crt12.rom", "bas1=bas12.rom",
+    "opis2=verzija 103", "crt2=crt13.rom", "bas2=bas13.rom", "opis3=", "crt3=", "bas3=",
+    "opis4=", "crt4=", "bas4=", "opis5=", "crt5=", "bas5=", "[ekran]", "x2=0", "xk=1", "yk=1",
+    "[emulacija]", "uspori=1", "[kazeta]", "zvuk=1", "turbo=0", "datoteka="};
+
+std::string Crlf(std::initializer_list<std::string> lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\r\n";
+  return s;
+}
+
+class WindowAt : public TestHost {
+ public:
+  WindowAt(int l, int t) : left_(l), top_(t) {}
+  void WindowPosition(int& l, int& t) override {
+    l = left_;
+    t = top_;
+    if (onAsked) onAsked();
+  }
+  std::function<void()> onAsked;
+
+ private:
+  int left_, top_;
+};
+
+TEST(Settings, MissingFileIsCreatedWithTheDefaultLines) {
+  TempDir dir, elsewhere;
+  // The current directory plays no part.
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(elsewhere.path());
+  TestHost host;
+  Machine m(dir.path(), host);
+  ReadSettings(m);
+  std::filesystem::current_path(cwd);
+
+  std::string expected;
+  for (const char* line : DefaultLines) expected += std::string(line) + "\r\n";
+  EXPECT_EQ(ReadFile(dir / "LurakEmulator.ini"), expected);
+  EXPECT_EQ(std::string(DefaultSettingsText), expected);
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+
+  const Settings& s = m.settings;
+  EXPECT_EQ(s.aktivni, 2);
+  EXPECT_EQ(s.opis[1], "verzija 102");
+  EXPECT_EQ(s.bas[1], "bas12.rom");
+  EXPECT_EQ(s.crt[1], "crt12.rom");
+  EXPECT_EQ(s.opis[2], "verzija 103");
+  EXPECT_EQ(s.bas[2], "bas13.rom");
+  EXPECT_EQ(s.crt[2], "crt13.rom");
+  for (int n = 3; n <= 5; ++n) EXPECT_TRUE(s.opis[n].empty() && s.bas[n].empty() && s.crt[n].empty());
+  EXPECT_EQ(s.x2, 0);
+  EXPECT_EQ(s.xk, 1);
+  EXPECT_EQ(s.yk, 1);
+  EXPECT_EQ(s.uspori, 1);
+  EXPECT_EQ(m.PacingOn, 1);
+  EXPECT_EQ(s.zvuk, 1);
+  EXPECT_EQ(s.turbo, 0);
+  EXPECT_EQ(s.datoteka, "");
+  EXPECT_EQ(m.TapePos, 0);
+}
+
+struct EditedCase {
+  const char* name;
+  std::string text;
+  int32_t aktivni, x2, xk, yk, uspori, zvuk, turbo;
+};
+
+TEST(Settings, HandEditedValuesAndMissingKeys) {
+  std::string firstTen;
+  for (int i = 0; i < 10; ++i) firstTen += std::string(DefaultLines[i]) + "\r\n";
+  const EditedCase cases[] = {
+      {"not numbers", "[ekran]\r\nx2=abc\r\nxk=\r\n[emulacija]\r\nuspori=0x1\r\n", 1, 0, 1, 0, 1, 1, 1},
+      {"other spellings", "[ROM]\nAktivni=$3\n[Ekran]\nX2=1\nyk=-20\n[kazeta]\nturbo=0\nzvuk=5\n", 3, 1,
+       1, -20, 1, 5, 0},
+      {"pacing off", "[emulacija]\r\nuspori=0\r\n", 1, 0, 1, 0, 0, 1, 1},
+      {"empty file", "", 1, 0, 1, 0, 1, 1, 1},
+      {"cut after ten lines", firstTen, 2, 0, 1, 0, 1, 1, 1},
+      {"cut inside a line", "[rom]\r\naktivni=4", 4, 0, 1, 0, 1, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WriteFile(dir / "LurakEmulator.ini", c.text);
+    TestHost host;
+    Machine m(dir.path(), host);
+    ReadSettings(m);
+    const Settings& s = m.settings;
+    EXPECT_EQ(s.aktivni, c.aktivni);
+    EXPECT_EQ(s.x2, c.x2);
+    EXPECT_EQ(s.xk, c.xk);
+    EXPECT_EQ(s.yk, c.yk);
+    EXPECT_EQ(s.uspori, c.uspori);
+    EXPECT_EQ(m.PacingOn, c.uspori);
+    EXPECT_EQ(s.zvuk, c.zvuk);
+    EXPECT_EQ(s.turbo, c.turbo);
+    EXPECT_EQ(ReadFile(dir / "LurakEmulator.ini"), c.text);  // an existing file is not replaced
+  }
+}
+
+TEST(Settings, CloseRewritesOnlyItsEightKeys) {
+  TempDir dir;
+  const std::string before =
+      "; my ROM sets\r\n"
+      "[rom]\r\n"
+      "aktivni=2\r\n"
+      "opis1=verzija 102\r\n"
+      "crt1=crt12.rom\r\n"
+      "bas1=bas12.rom\r\n"
+      "opis4=  my own set  \r\n"
+      "[Ekran]\n"
+      "XK=1\n"
+      "unknown=keep me\n"
+      "\n"
+      "[kazeta]\r\n"
+      "zvuk=1\r\n";
+  WriteFile(dir / "LurakEmulator.ini", before);
+  WindowAt host(300, 200);
+  Machine m(dir.path(), host);
+  ReadSettings(m);
+  m.settings.aktivni = 1;
+  m.settings.x2 = 1;
+  m.settings.zvuk = 0;
+  m.settings.datoteka = "/tapes/igra 1.tap";
+  WriteSettings(m);
+  EXPECT_EQ(ReadFile(dir / "LurakEmulator.ini"),
+            "; my ROM sets\r\n"
+            "[rom]\r\n"
+            "aktivni=1\r\n"
+            "opis1=verzija 102\r\n"
+            "crt1=crt12.rom\r\n"
+            "bas1=bas12.rom\r\n"
+            "opis4=  my own set  \r\n"
+            "[Ekran]\n"
+            "XK=300\n"
+            "unknown=keep me\n"
+            "x2=1\n"
+            "yk=200\n"
+            "\n"
+            "[kazeta]\r\n"
+            "zvuk=0\r\n"
+            "turbo=1\r\n"
+            "datoteka=/tapes/igra 1.tap\r\n"
+            "[emulacija]\r\n"
+            "uspori=1\r\n");
+}
+
+TEST(Settings, DeletedFileIsCreatedAgainWithTheEightKeys) {
+  TempDir dir;
+  WindowAt host(5, 6);
+  Machine m(dir.path(), host);
+  ReadSettings(m);
+  std::filesystem::remove(dir / "LurakEmulator.ini");
+  WriteSettings(m);
+  EXPECT_EQ(ReadFile(dir / "LurakEmulator.ini"),
+            Crlf({"[rom]", "aktivni=2", "[ekran]", "x2=0", "xk=5", "yk=6", "[emulacija]", "uspori=1",
+                  "[kazeta]", "zvuk=1", "turbo=0", "datoteka="}));
+}
+
+TEST(Settings, TapeNamedInTheFile) {
+  TempDir dir;
+  WriteFile(dir / "game.tap", std::vector<uint8_t>{1, 2, 3, 4});
+  WriteFile(dir / "empty.tap", "");
+  std::filesystem::create_directory(dir / "folder.tap");
+  const struct {
+    std::string tape;
+    std::string datoteka;  // after reading
+    int32_t pos;
+    uint8_t first;
+  } cases[] = {
+      {dir / "game.tap", dir / "game.tap", 360, 1},
+      {dir / "empty.tap", dir / "empty.tap", 360, 0},
+      {dir / "gone.tap", "", 0, 0},
+      {dir / "folder.tap", "", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tape);
+    WriteFile(dir / "LurakEmulator.ini", "[kazeta]\r\ndatoteka=" + c.tape + "\r\n");
+    TestHost host;
+    Machine m(dir.path(), host);
+    ReadSettings(m);
+    EXPECT_EQ(m.settings.datoteka, c.datoteka);
+    EXPECT_EQ(m.TapePos, c.pos);
+    EXPECT_EQ(m.TapeImage[0], c.first);
+    WriteSettings(m);
+    EXPECT_NE(ReadFile(dir / "LurakEmulator.ini").find("datoteka=" + c.datoteka + "\r\n"), std::string::npos);
+  }
+}
+
+TEST(Settings, TapeThatCannotBeReadIsReported) {
+  if (!test::FileExists("/proc/self/mem")) GTEST_SKIP() << "no /proc";
+  TempDir dir;
+  // Reading a process's memory at address 0 fails, for root as well.
+  WriteFile(dir / "LurakEmulator.ini", "[kazeta]\r\nturbo=0\r\ndatoteka=/proc/self/mem\r\n");
+  TestHost host;
+  Machine m(dir.path(), host);
+  try {
+    ReadSettings(m);
+    FAIL() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_STREQ(e.what(), "I/O error 5");
+  }
+  EXPECT_EQ(m.settings.turbo, 0);  // everything before the tape was read
+  EXPECT_EQ(m.TapePos, 360);
+}
+
+TEST(Settings, FileThatCannotBeCreatedLeavesTheInitialValues) {
+  TempDir dir;
+  WriteFile(dir / "plain", "x");
+  std::filesystem::create_directories(dir / "folder/LurakEmulator.ini");
+  const struct {
+    std::string programDir;
+    const char* text;
+  } cases[] = {
+      {dir / "plain", "Invalid filename"},       // the program's folder is a regular file
+      {dir / "missing", "Invalid filename"},     // the program's folder does not exist
+      {dir / "folder", "File access denied"},  // a folder stands where the file should be
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.programDir);
+    TestHost host;
+    Machine m(c.programDir, host);
+    m.PacingOn = 7;
+    try {
+      ReadSettings(m);
+      ADD_FAILURE() << "no error";
+    } catch (const IoError& e) {
+      EXPECT_STREQ(e.what(), c.text);
+    }
+    EXPECT_EQ(m.settings.aktivni, 0);
+    EXPECT_EQ(m.settings.uspori, 0);
+    EXPECT_EQ(m.settings.turbo, 0);
+    EXPECT_EQ(m.settings.bas[1], "");
+    EXPECT_EQ(m.PacingOn, 7);
+  }
+  EXPECT_EQ(ReadFile(dir / "plain"), "x");
+}
+
+TEST(Settings, KeyThatCannotBeWrittenEndsTheClose) {
+  TempDir dir;
+  WindowAt host(10, 20);
+  Machine m(dir.path(), host);
+  ReadSettings(m);
+  m.settings.aktivni = 3;
+  m.settings.x2 = 1;
+  const std::string path = dir / "LurakEmulator.ini";
+  // The file disappears behind a folder of its name just before the window
+  // position is written: aktivni and x2 are in the file, the rest is not.
+  host.onAsked = [&] {
+    std::filesystem::rename(path, dir / "saved.ini");
+    std::filesystem::create_directory(path);
+  };
+  try {
+    WriteSettings(m);
+    FAIL() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.what(), "Unable to write to " + path);
+  }
+  std::string expected = DefaultSettingsText;
+  expected.replace(expected.find("aktivni=2"), 9, "aktivni=3");
+  expected.replace(expected.find("x2=0"), 4, "x2=1");
+  EXPECT_EQ(ReadFile(dir / "saved.ini"), expected);
+}
+
+TEST(Settings, CloseIntoAFolderThatIsAFile) {
+  TempDir dir;
+  WriteFile(dir / "plain", "x");
+  TestHost host;
+  Machine m(dir / "plain", host);
+  try {
+    WriteSettings(m);
+    FAIL() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.what(), "Unable to write to " + (dir / "plain/LurakEmulator.ini"));
+  }
+  EXPECT_EQ(ReadFile(dir / "plain"), "x");
+}
+
+}  // namespace
+}  // namespace lurak

@@ -1,0 +1,381 @@
+#include <algorithm>
+#include <climits>
+
+#include "media/IoError.h"
+#include "media/SoundBuffer.h"
+#include "media/Tape.h"
+#include "MediaTestUtil.h"
+
+namespace lurak {
+namespace {
+
+using test::Pattern;
+using test::TempDir;
+using test::TestHost;
+using test::WriteFile;
+
+class TapeTest : public ::testing::Test {
+ protected:
+  TestHost host;
+  Machine m{"/nonexistent", host};
+  void Settings(int32_t zvuk, int32_t turbo) {
+    m.settings.zvuk = zvuk;
+    m.settings.turbo = turbo;
+  }
+};
+
+// Reads answering 0x00 (with the starting read) and 0xFF for each bit of
+// 0xA5, least significant first.
+const std::pair<int, int> PulsesOfA5[8] = {{49, 48}, {24, 23}, {49, 48}, {24, 23},
+                                           {24, 23}, {49, 48}, {24, 23}, {49, 48}};
+
+TEST_F(TapeTest, PlaysAByteAsPulsesWithTones) {
+  Settings(1, 0);
+  m.PacingOn = 1;
+  m.TapeImage[360] = 0xA5;
+  m.TapeImage[361] = 0x00;
+  m.TapePos = 360;
+  for (int bit = 0; bit < 8; ++bit) {
+    SCOPED_TRACE(bit);
+    const auto [low, high] = PulsesOfA5[bit];
+    for (int i = 0; i < low; ++i) {
+      ASSERT_EQ(m.TapeInput(), 0x00) << "read " << i;
+      // The position moves on at the read that starts bit 7's pulse.
+      ASSERT_EQ(m.TapePos, bit == 7 ? 361 : 360);
+    }
+    for (int i = 0; i < high; ++i) ASSERT_EQ(m.TapeInput(), 0xFF) << "read " << i;
+  }
+  EXPECT_EQ(m.TapeBitMask, 1);
+  EXPECT_EQ(m.PacingOn, 1);
+  // Each bit's tone: half of zeros, then half of 240s; 18 for a 1, 9 for a 0.
+  std::vector<uint8_t> expected;
+  for (int bit = 0; bit < 8; ++bit) {
+    const size_t half = (0xA5 >> bit) & 1 ? 18 : 9;
+    expected.insert(expected.end(), half, 0);
+    expected.insert(expected.end(), half, 240);
+  }
+  ASSERT_EQ(m.SoundLength, 216);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), m.SoundBuffer.get()));
+}
+
+TEST_F(TapeTest, TonesAndPacingFollowTheSettings) {
+  const struct {
+    int32_t zvuk, turbo;
+    int32_t samples;  // for the byte 0xA5
+    int32_t pacing;   // PacingOn after the byte, set to 1 before each read
+  } cases[] = {
+      {1, 0, 216, 1}, {5, 0, 216, 1}, {1, 1, 0, 0}, {0, 0, 0, 1}, {0, 1, 0, 0}, {-1, 0, 0, 1}, {1, 2, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "zvuk " << c.zvuk << " turbo " << c.turbo);
+    Settings(c.zvuk, c.turbo);
+    m.TapeImage[360] = 0xA5;
+    m.TapePos = 360;
+    m.TapeBitMask = 1;
+    m.SoundLength = 0;
+    int pulseStarts = 0, clearedInsidePulse = 0;
+    for (int read = 0; read < 97 + 47 + 97 + 47 + 47 + 97 + 47 + 97; ++read) {
+      const bool starts = m.TapeLowCount == 0 && m.TapeHighCount == 0;
+      m.PacingOn = 1;
+      m.TapeInput();
+      pulseStarts += starts;
+      if (!starts && m.PacingOn == 0) ++clearedInsidePulse;
+      if (starts) {
+        EXPECT_EQ(m.PacingOn, c.pacing);
+      }
+    }
+    EXPECT_EQ(pulseStarts, 8);
+    EXPECT_EQ(clearedInsidePulse, 0);  // reads inside a pulse never touch pacing
+    EXPECT_EQ(m.SoundLength, c.samples);
+    EXPECT_EQ(m.TapePos, 361);
+  }
+}
+
+TEST_F(TapeTest, NoTapeOrPastTheEndAnswersZeroAndChangesNothing) {
+  const struct {
+    const char* name;
+    int32_t pos;
+  } cases[] = {
+      {"no tape", 0}, {"negative", -5}, {"end of image", TapeImageSize}, {"far beyond", INT32_MAX}};
+  for (int32_t turbo : {0, 1}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.name << " turbo " << turbo);
+      Settings(1, turbo);
+      m.TapePos = c.pos;
+      m.TapeBitMask = 8;
+      m.SoundLength = 0;
+      for (int i = 0; i < 500; ++i) {
+        m.PacingOn = 1;
+        ASSERT_EQ(m.TapeInput(), 0x00);
+        // Fast loading still lifts pacing at every read that would start a pulse.
+        ASSERT_EQ(m.PacingOn, turbo == 1 ? 0 : 1);
+      }
+      EXPECT_EQ(m.TapePos, c.pos);
+      EXPECT_EQ(m.TapeBitMask, 8);
+      EXPECT_EQ(m.TapeLowCount, 0);
+      EXPECT_EQ(m.TapeHighCount, 0);
+      EXPECT_EQ(m.SoundLength, 0);
+    }
+  }
+}
+
+TEST_F(TapeTest, LastByteOfTheImagePlaysThenTheTapeEnds) {
+  Settings(0, 0);
+  m.TapeImage[TapeImageSize - 1] = 0x80;
+  m.TapePos = TapeImageSize - 1;
+  m.TapeBitMask = 0x80;
+  EXPECT_EQ(m.TapeInput(), 0x00);
+  EXPECT_EQ(m.TapePos, TapeImageSize);
+  EXPECT_EQ(m.TapeLowCount, 48);  // bit 7 is a 1 and still plays
+  for (int i = 0; i < 48; ++i) m.TapeInput();
+  for (int i = 0; i < 48; ++i) EXPECT_EQ(m.TapeInput(), 0xFF);
+  EXPECT_EQ(m.TapeInput(), 0x00);
+  EXPECT_EQ(m.TapePos, TapeImageSize);
+  EXPECT_EQ(m.TapeLowCount, 0);
+}
+
+TEST_F(TapeTest, FullSampleBufferDropsWhatDoesNotFit) {
+  const struct {
+    int32_t length, count, after;
+  } cases[] = {
+      {0, 36, 36},
+      {SoundBufferSize - 10, 36, SoundBufferSize},
+      {SoundBufferSize, 36, SoundBufferSize},
+      {100, 0, 100},
+      {100, -5, 100},
+      {0, SoundBufferSize + 1, SoundBufferSize},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.length << " + " << c.count);
+    std::fill_n(m.SoundBuffer.get(), SoundBufferSize, uint8_t{7});
+    m.SoundLength = c.length;
+    AppendSamples(m, 240, c.count);
+    EXPECT_EQ(m.SoundLength, c.after);
+    const auto* b = m.SoundBuffer.get();
+    EXPECT_TRUE(std::all_of(b + c.length, b + c.after, [](uint8_t v) { return v == 240; }));
+    if (c.length > 0) {
+      EXPECT_EQ(b[c.length - 1], 7);
+    }
+  }
+  // Tones at a full buffer: the tape still plays.
+  Settings(1, 0);
+  m.SoundLength = SoundBufferSize - 3;
+  m.TapeImage[400] = 0xFF;
+  m.TapePos = 400;
+  m.TapeBitMask = 1;
+  m.TapeInput();
+  EXPECT_EQ(m.SoundLength, SoundBufferSize);
+  EXPECT_EQ(m.TapeLowCount, 48);
+}
+
+TEST_F(TapeTest, LoadingImages) {
+  TempDir dir;
+  WriteFile(dir / "long.tap", Pattern(5000, 3));
+  WriteFile(dir / "short.tap", Pattern(100, 7));
+  WriteFile(dir / "empty.tap", "");
+  WriteFile(dir / "huge.tap", Pattern(TapeImageSize + 100, 11));
+  m.TapePos = 1234;
+
+  LoadTapeImage(m, dir / "long.tap");
+  LoadTapeImage(m, dir / "short.tap");
+  const auto longTape = Pattern(5000, 3), shortTape = Pattern(100, 7);
+  EXPECT_TRUE(std::equal(shortTape.begin(), shortTape.end(), m.TapeImage.get()));
+  // The earlier, longer tape shows behind the shorter one.
+  EXPECT_TRUE(std::equal(longTape.begin() + 100, longTape.end(), m.TapeImage.get() + 100));
+  EXPECT_EQ(m.TapeImage[5000], 0);
+
+  LoadTapeImage(m, dir / "empty.tap");
+  EXPECT_TRUE(std::equal(shortTape.begin(), shortTape.end(), m.TapeImage.get()));
+
+  for (const std::string& bad : {dir / "gone.tap", dir.path()}) {
+    try {
+      LoadTapeImage(m, bad);
+      ADD_FAILURE() << "no error for " << bad;
+    } catch (const IoError& e) {
+      EXPECT_STREQ(e.what(), bad == dir.path() ? "File access denied" : "File not found");
+    }
+    EXPECT_TRUE(std::equal(shortTape.begin(), shortTape.end(), m.TapeImage.get()));
+  }
+
+  LoadTapeImage(m, dir / "huge.tap");
+  const auto huge = Pattern(TapeImageSize + 100, 11);
+  EXPECT_TRUE(std::equal(huge.begin(), huge.begin() + TapeImageSize, m.TapeImage.get()));
+
+  const auto fromMemory = Pattern(TapeImageSize + 5, 13);
+  LoadTapeImage(m, fromMemory.data(), fromMemory.size());
+  EXPECT_TRUE(std::equal(fromMemory.begin(), fromMemory.begin() + TapeImageSize, m.TapeImage.get()));
+  EXPECT_EQ(m.TapePos, 1234);
+}
+
+using Directory = std::array<uint8_t, TapeDirectorySize>;
+
+void SetEntry(Directory& dir, int i, uint32_t offset, const std::string& name, char kind, uint16_t w1,
+              uint16_t w2 = 0) {
+  uint8_t* e = dir.data() + 18 * i;
+  e[0] = static_cast<uint8_t>(offset);
+  e[1] = static_cast<uint8_t>(offset >> 8);
+  e[2] = static_cast<uint8_t>(offset >> 16);
+  std::copy_n(name.begin(), 10, e + 3);
+  e[13] = static_cast<uint8_t>(kind);
+  e[14] = static_cast<uint8_t>(w1);
+  e[15] = static_cast<uint8_t>(w1 >> 8);
+  e[16] = static_cast<uint8_t>(w2);
+  e[17] = static_cast<uint8_t>(w2 >> 8);
+}
+
+Directory EmptyDirectory() {
+  Directory dir{};
+  for (int i = 0; i < 20; ++i) dir[18 * i + 13] = ' ';
+  return dir;
+}
+
+TEST(TapeList, LineFormats) {
+  using namespace std::string_literals;
+  const struct {
+    char kind;
+    uint16_t w1, w2;
+    std::string name;
+    std::string line;
+  } cases[] = {
+      {'B', 7, 0x9999, "IGRA      ", "IGRA       B   7 blokova"},
+      {'B', 1234, 0, "IGRA      ", "IGRA       B 1234 blokova"},
+      {'B', 65535, 0, "IGRA      ", "IGRA       B 65535 blokova"},
+      {'B', 0, 0, "0123456789", "0123456789 B   0 blokova"},
+      {'C', 0x1A2B, 0x00FF, "KOD       ", "KOD        C 1A2B 00FF"},
+      {'b', 0xabcd, 0x0001, "mala slova", "mala slova b ABCD 0001"},
+      {'\0', 0, 0, "\0\0\0\0\0\0\0\0\0\0"s, "\0\0\0\0\0\0\0\0\0\0 \0 0000 0000"s},
+      {'D', 0x8000, 0xFFFF, "\xE8\xE6\x9A\x9E\xF0 \t\r\n."s, "\xE8\xE6\x9A\x9E\xF0 \t\r\n. D 8000 FFFF"s},
+  };
+  for (const auto& c : cases) {
+    Directory dir = EmptyDirectory();
+    SetEntry(dir, 0, 360, c.name, c.kind, c.w1, c.w2);
+    const auto lines = BuildTapeList(dir);
+    ASSERT_EQ(lines.size(), 1u) << c.line;
+    EXPECT_EQ(lines[0].text, c.line);
+    EXPECT_EQ(lines[0].entry, 0);
+  }
+}
+
+TEST(TapeList, EachLineRemembersItsEntry) {
+  const struct {
+    std::vector<int> used;
+  } cases[] = {{{0, 1, 2}}, {{0, 5, 19}}, {{19}}, {{}}};
+  for (const auto& c : cases) {
+    Directory dir = EmptyDirectory();
+    for (int i : c.used) SetEntry(dir, i, 1000u * i + 7, "NAME      ", 'B', 1);
+    const auto lines = BuildTapeList(dir);
+    ASSERT_EQ(lines.size(), c.used.size());
+    for (size_t k = 0; k < lines.size(); ++k) {
+      EXPECT_EQ(lines[k].entry, c.used[k]);
+      EXPECT_EQ(TapeEntryOffset(dir, lines[k].entry), 1000 * c.used[k] + 7);
+    }
+  }
+  // A directory of zeros (before any tape was read) lists all 20 entries.
+  EXPECT_EQ(BuildTapeList(Directory{}).size(), 20u);
+}
+
+TEST(TapeList, EntryOffsets) {
+  Directory dir{};
+  const struct {
+    uint8_t b0, b1, b2;
+    int32_t offset;
+  } cases[] = {{0x68, 0x01, 0x00, 360}, {0x00, 0x00, 0x01, 65536}, {0xFF, 0xFF, 0xFF, 0xFFFFFF}};
+  for (const auto& c : cases) {
+    dir[18 * 3] = c.b0;
+    dir[18 * 3 + 1] = c.b1;
+    dir[18 * 3 + 2] = c.b2;
+    EXPECT_EQ(TapeEntryOffset(dir, 3), c.offset);
+  }
+  EXPECT_EQ(TapeEntryOffset(dir, -1), 0);
+  EXPECT_EQ(TapeEntryOffset(dir, 20), 0);
+}
+
+class TapeFileTest : public TapeTest {
+ protected:
+  TempDir dir;
+  Directory earlier;
+  void SetUp() override {
+    earlier = EmptyDirectory();
+    SetEntry(earlier, 4, 5000, "STARA     ", 'B', 3);
+    m.TapeDirectory = earlier;
+    std::fill_n(m.TapeImage.get(), 1000, uint8_t{0x55});
+    m.TapePos = 777;
+  }
+};
+
+TEST_F(TapeFileTest, ReadsDirectoryAndImage) {
+  Directory fresh = EmptyDirectory();
+  SetEntry(fresh, 0, 360, "PRVA      ", 'B', 7);
+  SetEntry(fresh, 2, 400, "DRUGA     ", 'C', 0x1A2B, 0xFF);
+  std::vector<uint8_t> file(fresh.begin(), fresh.end());
+  file.insert(file.end(), 300, 0xA5);
+  WriteFile(dir / "t.tap", file);
+  m.settings.datoteka = dir / "t.tap";
+  const auto lines = UcitajKazetu(m);
+  EXPECT_EQ(m.TapeDirectory, fresh);
+  EXPECT_TRUE(std::equal(file.begin(), file.end(), m.TapeImage.get()));
+  EXPECT_EQ(m.TapeImage[file.size()], 0x55);
+  EXPECT_EQ(m.TapePos, 777);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].text, "PRVA       B   7 blokova");
+  EXPECT_EQ(lines[1].text, "DRUGA      C 1A2B 00FF");
+  EXPECT_EQ(lines[1].entry, 2);
+
+  // The same bytes from memory give the same result.
+  Machine other("/nonexistent", host);
+  const auto fromMemory = UcitajKazetu(other, file.data(), file.size());
+  EXPECT_EQ(other.TapeDirectory, fresh);
+  ASSERT_EQ(fromMemory.size(), 2u);
+  EXPECT_EQ(fromMemory[1].text, lines[1].text);
+}
+
+TEST_F(TapeFileTest, ShortEmptyAndOversizedFiles) {
+  const struct {
+    const char* name;
+    size_t size;
+  } cases[] = {{"short", 100}, {"empty", 0}, {"oversized", TapeImageSize + 50}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    const auto file = Pattern(c.size, 9);
+    WriteFile(dir / "t.tap", file);
+    m.settings.datoteka = dir / "t.tap";
+    const auto lines = UcitajKazetu(m);
+    // The file's front replaces the directory's front; the rest stays.
+    Directory want = earlier;
+    std::copy_n(file.begin(), std::min(c.size, want.size()), want.begin());
+    EXPECT_EQ(m.TapeDirectory, want);
+    EXPECT_EQ(lines.size(), BuildTapeList(want).size());
+    const size_t loaded = std::min(c.size, static_cast<size_t>(TapeImageSize));
+    EXPECT_TRUE(std::equal(file.begin(), file.begin() + static_cast<long>(loaded), m.TapeImage.get()));
+    if (loaded < 1000) {
+      EXPECT_EQ(m.TapeImage[loaded], 0x55);
+    }
+    EXPECT_EQ(m.TapePos, 777);
+  }
+}
+
+TEST_F(TapeFileTest, FileThatCannotBeReadChangesNothing) {
+  std::filesystem::create_directory(dir / "folder.tap");
+  const struct {
+    std::string path;
+    const char* text;
+  } cases[] = {{dir / "gone.tap", "File not found"},
+               {dir / "nofolder/t.tap", "Invalid filename"},
+               {dir / "folder.tap", "File access denied"}};
+  for (const auto& c : cases) {
+    m.settings.datoteka = c.path;
+    try {
+      UcitajKazetu(m);
+      ADD_FAILURE() << "no error for " << c.path;
+    } catch (const IoError& e) {
+      EXPECT_STREQ(e.what(), c.text);
+    }
+    EXPECT_EQ(m.TapeDirectory, earlier);
+    EXPECT_EQ(m.TapeImage[0], 0x55);
+    EXPECT_EQ(m.settings.datoteka, c.path);
+  }
+}
+
+}  // namespace
+}  // namespace lurak
