@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "FakeHost.h"
+#include "MachineTestUtil.h"
+#include "machine/Video.h"
+
+namespace lurak {
+namespace {
+
+using test::FakeHost;
+
+bool Lit(const Machine& m, int x, int y) { return (m.FrameBitmap[32 * y + x / 8] & (0x80 >> (x % 8))) != 0; }
+
+TEST(Video, BitReverseMirrorsEveryByte) {
+  EXPECT_EQ(BitReverse[0x01], 0x80);
+  EXPECT_EQ(BitReverse[0x0F], 0xF0);
+  EXPECT_EQ(BitReverse[0x12], 0x48);
+  EXPECT_EQ(BitReverse[0xFF], 0xFF);
+  EXPECT_EQ(BitReverse[0x00], 0x00);
+  for (int i = 0; i < 256; ++i) EXPECT_EQ(BitReverse[BitReverse[i]], i);
+}
+
+struct PixelCase {
+  uint16_t address;
+  uint8_t value;
+  int x, y;
+};
+
+class PixelTest : public ::testing::TestWithParam<PixelCase> {};
+
+TEST_P(PixelTest, OneScreenByteLightsOnePixel) {
+  FakeHost host;
+  Machine m(".", host);
+  std::fill(m.Memory.begin() + 0x6000, m.Memory.begin() + 0x8000, uint8_t{0});
+  m.Memory[GetParam().address] = GetParam().value;
+  RenderScreen(m);
+  int lit = 0;
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) lit += Lit(m, x, y);
+  EXPECT_EQ(lit, 1);
+  EXPECT_TRUE(Lit(m, GetParam().x, GetParam().y));
+}
+
+INSTANTIATE_TEST_SUITE_P(Placement, PixelTest,
+                         ::testing::Values(PixelCase{0x6000, 0x01, 0, 0}, PixelCase{0x6000, 0x80, 7, 0},
+                                           PixelCase{0x601F, 0x80, 255, 0}, PixelCase{0x7FE0, 0x01, 0, 255},
+                                           PixelCase{0x7FFF, 0x80, 255, 255}, PixelCase{0x6021, 0x04, 10, 1}));
+
+TEST(Video, RenderConvertsAllOfScreenMemoryAndPresentsIt) {
+  FakeHost host;
+  Machine m(".", host);
+  std::fill(m.Memory.begin() + 0x6000, m.Memory.begin() + 0x8000, uint8_t{0xFF});
+  RenderScreen(m);
+  for (uint8_t b : m.FrameBitmap) ASSERT_EQ(b, 0xFF);
+  std::fill(m.Memory.begin() + 0x6000, m.Memory.begin() + 0x8000, uint8_t{0x00});
+  RenderScreen(m);
+  for (uint8_t b : m.FrameBitmap) ASSERT_EQ(b, 0x00);
+  EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "present"), 2);
+}
+
+uint32_t Le(const std::vector<uint8_t>& f, size_t at, int size) {
+  uint32_t v = 0;
+  for (int i = size - 1; i >= 0; --i) v = (v << 8) | f[at + static_cast<size_t>(i)];
+  return v;
+}
+
+TEST(Video, CaptureHeaderFields) {
+  std::array<uint8_t, 8192> frame{};
+  const std::vector<uint8_t> f = EncodeCapture(frame);
+  ASSERT_EQ(f.size(), 8254u);
+  struct Field {
+    size_t at;
+    int size;
+    uint32_t value;
+  };
+  const Field fields[] = {{0, 2, 'B' | ('M' << 8)}, {2, 4, 8254}, {6, 4, 0},   {10, 4, 62},  {14, 4, 40},
+                          {18, 4, 256},             {22, 4, 256},  {26, 2, 1},  {28, 2, 1},   {30, 4, 0},
+                          {34, 4, 8192},            {38, 4, 0},    {42, 4, 0},  {46, 4, 2},   {50, 4, 0},
+                          {54, 4, 0},               {58, 4, 0x00FFFFFF}};
+  for (const Field& fd : fields) EXPECT_EQ(Le(f, fd.at, fd.size), fd.value) << "offset " << fd.at;
+}
+
+TEST(Video, CaptureStoresTheBottomRowFirst) {
+  std::array<uint8_t, 8192> frame{};
+  frame[0] = 0x80;           // top left
+  frame[255 * 32 + 31] = 1;  // bottom right
+  const std::vector<uint8_t> f = EncodeCapture(frame);
+  EXPECT_EQ(f[62 + 31], 0x01);
+  EXPECT_EQ(f[62 + 255 * 32], 0x80);
+  EXPECT_EQ(std::count(f.begin() + 62, f.end(), 0), 8192 - 2);
+}
+
+TEST(Video, StopThenCaptureIsAllBlack) {
+  FakeHost host;
+  Machine m(".", host);
+  test::LoadProgram(m, {0x4C, 0x00, 0x02});
+  std::fill(m.Memory.begin() + 0x6000, m.Memory.begin() + 0x8000, uint8_t{0xA5});
+  RenderScreen(m);
+  Stop(m);
+  const std::vector<uint8_t> f = EncodeCapture(m.FrameBitmap);
+  const std::vector<uint8_t> black = EncodeCapture(std::array<uint8_t, 8192>{});
+  EXPECT_EQ(f, black);
+  EXPECT_EQ(std::count(f.begin() + 62, f.end(), 0), 8192);
+}
+
+}  // namespace
+}  // namespace lurak
