@@ -1,0 +1,50 @@
+// The about box: its version line, its button and its keys.
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "DialogTestSupport.h"
+#include "ui/AboutForm.h"
+
+using lurak::ui::TfrmAbout;
+
+class TestAboutForm : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void versionLineRebuiltAtEveryShowing();
+  void enterClosesEscapeDoesNot();
+};
+
+void TestAboutForm::versionLineRebuiltAtEveryShowing() {
+  lurak::test::MachineInTempDir t;
+  t.machine.VersionText = "1.34";
+  TfrmAbout about(t.machine);
+  QCOMPARE(about.windowTitle(), QStringLiteral("O programu"));
+  QCOMPARE(about.size(), QSize(316, 273));
+  QCOMPARE(about.Image1->pixmap().size(), QSize(300, 168));
+  about.show();
+  QCOMPARE(about.Label1->text(), QStringLiteral("Lurak emulator - verzija 1.34"));
+  QTest::mouseClick(about.Button1, Qt::LeftButton);
+  QVERIFY(!about.isVisible());
+  t.machine.VersionText = "2.0";
+  about.show();
+  QCOMPARE(about.Label1->text(), QStringLiteral("Lurak emulator - verzija 2.0"));
+}
+
+void TestAboutForm::enterClosesEscapeDoesNot() {
+  lurak::test::MachineInTempDir t;
+  TfrmAbout about(t.machine);
+  about.show();
+  QVERIFY(QTest::qWaitForWindowActive(&about));
+  QCOMPARE(about.Button1->text(), QStringLiteral("U redu"));
+  QVERIFY(about.Button1->isDefault());
+  QTest::keyClick(&about, Qt::Key_Escape);
+  QVERIFY(about.isVisible());
+  QTest::keyClick(&about, Qt::Key_Return);
+  QVERIFY(!about.isVisible());
+  QCOMPARE(about.result(), int(QDialog::Accepted));
+}
+
+QTEST_MAIN(TestAboutForm)
+#include "tst_aboutform.moc"

@@ -1,0 +1,218 @@
+// The tape dialog: its list, the chosen entry's position, the file dialog
+// and errors.
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <array>
+#include <cstring>
+
+#include "DialogTestSupport.h"
+#include "ui/KazetaForm.h"
+
+using lurak::ui::TfrmKazeta;
+
+class TestKazetaForm : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void listsUsedEntries();
+  void okPositionsAtTheEntryOfTheLine_data();
+  void okPositionsAtTheEntryOfTheLine();
+  void okWithEmptyListStopsTape();
+  void closeBoxLeavesPosition();
+  void openChoosesFileOrCancels();
+  void unreadableFileShowsErrorAndStillOpens();
+};
+
+namespace {
+
+struct Entry {
+  uint32_t offset;
+  const char* name;  // 10 characters
+  char kind;
+  uint16_t v1;
+  uint16_t v2;
+};
+
+// A tape file with the given entries in its first directory slots, every
+// other slot empty (kind a space), and some data behind the directory.
+QByteArray TapeFile(std::initializer_list<Entry> entries) {
+  QByteArray file(360 + 64, '\0');
+  for (int i = 0; i < 20; ++i) file[18 * i + 13] = ' ';
+  int i = 0;
+  for (const Entry& e : entries) {
+    char* p = file.data() + 18 * i++;
+    p[0] = static_cast<char>(e.offset & 0xFF);
+    p[1] = static_cast<char>((e.offset >> 8) & 0xFF);
+    p[2] = static_cast<char>((e.offset >> 16) & 0xFF);
+    memcpy(p + 3, e.name, 10);
+    p[13] = e.kind;
+    p[14] = static_cast<char>(e.v1 & 0xFF);
+    p[15] = static_cast<char>(e.v1 >> 8);
+    p[16] = static_cast<char>(e.v2 & 0xFF);
+    p[17] = static_cast<char>(e.v2 >> 8);
+  }
+  return file;
+}
+
+// Entry 1 is empty, so the second line stands for entry 2.
+QByteArray GappedTape() {
+  return TapeFile({{360, "PROGRAM1  ", 'B', 7, 0},
+                   {0x1234, "          ", ' ', 0, 0},
+                   {0x010000, "PODACI    ", 'C', 0x1A2B, 0x00FF}});
+}
+
+QString WriteFile(const lurak::test::MachineInTempDir& t, const QString& name, const QByteArray& bytes) {
+  const QString path = t.Path(name);
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(path));
+  return path;
+}
+
+QStringList Lines(const QListWidget* list) {
+  QStringList lines;
+  for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+  return lines;
+}
+
+}  // namespace
+
+void TestKazetaForm::listsUsedEntries() {
+  lurak::test::MachineInTempDir t;
+  const QString path = WriteFile(t, "igre.tap", GappedTape());
+  t.machine.settings.datoteka = path.toStdString();
+  t.machine.TapePos = 77;
+  TfrmKazeta dlg(t.machine);
+  QCOMPARE(dlg.windowTitle(), QStringLiteral("Kazeta"));
+  QCOMPARE(dlg.size(), QSize(289, 209));
+  dlg.show();
+  QCOMPARE(dlg.lblKazeta->text(), path);
+  QCOMPARE(Lines(dlg.ListBox),
+           (QStringList{QStringLiteral("PROGRAM1   B   7 blokova"), QStringLiteral("PODACI     C 1A2B 00FF")}));
+  QCOMPARE(dlg.ListBox->currentRow(), 0);
+  QVERIFY(dlg.ListBox->font().fixedPitch());
+  // Reading the file fills the tape image but does not move the tape.
+  QCOMPARE(t.machine.TapeImage[3], uint8_t{'P'});
+  QCOMPARE(t.machine.TapeImage[18 * 2 + 13], uint8_t{'C'});
+  QCOMPARE(t.machine.TapePos, 77);
+}
+
+void TestKazetaForm::okPositionsAtTheEntryOfTheLine_data() {
+  QTest::addColumn<int>("row");
+  QTest::addColumn<bool>("doubleClick");
+  QTest::addColumn<int>("tapePos");
+  QTest::newRow("first line, OK") << 0 << false << 360;
+  QTest::newRow("line after an empty entry, OK") << 1 << false << 0x010000;
+  QTest::newRow("line after an empty entry, double click") << 1 << true << 0x010000;
+}
+
+void TestKazetaForm::okPositionsAtTheEntryOfTheLine() {
+  QFETCH(int, row);
+  QFETCH(bool, doubleClick);
+  QFETCH(int, tapePos);
+  lurak::test::MachineInTempDir t;
+  t.machine.settings.datoteka = WriteFile(t, "igre.tap", GappedTape()).toStdString();
+  TfrmKazeta dlg(t.machine);
+  dlg.show();
+  dlg.ListBox->setCurrentRow(row);
+  if (doubleClick) {
+    const QRect r = dlg.ListBox->visualItemRect(dlg.ListBox->item(row));
+    QTest::mouseDClick(dlg.ListBox->viewport(), Qt::LeftButton, {}, r.center());
+  } else {
+    QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+  }
+  QCOMPARE(t.machine.TapePos, tapePos);
+  QCOMPARE(dlg.result(), int(QDialog::Accepted));
+  QVERIFY(!dlg.isVisible());
+}
+
+void TestKazetaForm::okWithEmptyListStopsTape() {
+  lurak::test::MachineInTempDir t;
+  TfrmKazeta dlg(t.machine);
+  // No file at all.
+  t.machine.TapePos = 500;
+  dlg.show();
+  QCOMPARE(dlg.ListBox->count(), 0);
+  QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+  QCOMPARE(t.machine.TapePos, 0);
+
+  // A file, closed with Zatvori: the name is forgotten, the image stays.
+  const QString path = WriteFile(t, "igre.tap", GappedTape());
+  t.machine.settings.datoteka = path.toStdString();
+  t.machine.TapePos = 500;
+  dlg.show();
+  QCOMPARE(dlg.ListBox->count(), 2);
+  QTest::mouseClick(dlg.btnZatvori, Qt::LeftButton);
+  QVERIFY(t.machine.settings.datoteka.empty());
+  QVERIFY(dlg.lblKazeta->text().isEmpty());
+  QCOMPARE(dlg.ListBox->count(), 0);
+  QCOMPARE(t.machine.TapePos, 500);
+  QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+  QCOMPARE(t.machine.TapePos, 0);
+}
+
+void TestKazetaForm::closeBoxLeavesPosition() {
+  lurak::test::MachineInTempDir t;
+  t.machine.settings.datoteka = WriteFile(t, "igre.tap", GappedTape()).toStdString();
+  t.machine.TapePos = 999;
+  TfrmKazeta dlg(t.machine);
+  dlg.show();
+  QTest::keyClick(&dlg, Qt::Key_Escape);  // no cancel button: Escape does nothing
+  QVERIFY(dlg.isVisible());
+  dlg.close();
+  QVERIFY(!dlg.isVisible());
+  QCOMPARE(dlg.result(), int(QDialog::Rejected));
+  QCOMPARE(t.machine.TapePos, 999);
+}
+
+void TestKazetaForm::openChoosesFileOrCancels() {
+  lurak::test::MachineInTempDir t;
+  lurak::test::FakeDialogs fake;
+  const QString first = WriteFile(t, "prva.tap", TapeFile({{360, "PRVA      ", 'B', 1234, 0}}));
+  const QString second = WriteFile(t, "igre.tap", GappedTape());
+  t.machine.settings.datoteka = first.toStdString();
+  t.machine.TapePos = 360;
+  TfrmKazeta dlg(t.machine);
+  dlg.show();
+  QCOMPARE(Lines(dlg.ListBox), QStringList{QStringLiteral("PRVA       B 1234 blokova")});
+
+  fake.answer.clear();  // cancelled: nothing changes
+  QTest::mouseClick(dlg.btnOtvori, Qt::LeftButton);
+  QCOMPARE(fake.specs.size(), size_t{1});
+  const lurak::ui::FileDialogSpec& spec = fake.specs.front();
+  QVERIFY(!spec.save);
+  QCOMPARE(spec.filter, QStringLiteral("Tap datoteke (*.tap)"));
+  QCOMPARE(spec.defaultSuffix, QStringLiteral("tap"));
+  QCOMPARE(spec.directory, QString::fromStdString(t.machine.ProgramDir));
+  QCOMPARE(t.machine.settings.datoteka, first.toStdString());
+  QCOMPARE(dlg.ListBox->count(), 1);
+
+  fake.answer = second;
+  QTest::mouseClick(dlg.btnOtvori, Qt::LeftButton);
+  QCOMPARE(t.machine.settings.datoteka, second.toStdString());
+  QCOMPARE(dlg.lblKazeta->text(), second);
+  QCOMPARE(dlg.ListBox->count(), 2);
+  // The new image is in place at once; the position moves only with OK.
+  QCOMPARE(t.machine.TapeImage[18 * 2 + 13], uint8_t{'C'});
+  QCOMPARE(t.machine.TapePos, 360);
+  QVERIFY(fake.errors.isEmpty());
+}
+
+void TestKazetaForm::unreadableFileShowsErrorAndStillOpens() {
+  lurak::test::MachineInTempDir t;
+  lurak::test::FakeDialogs fake;
+  const std::string missing = t.Path("nema.tap").toStdString();
+  t.machine.settings.datoteka = missing;
+  TfrmKazeta dlg(t.machine);
+  dlg.show();
+  QCOMPARE(fake.errors, QStringList{QStringLiteral("File not found")});
+  QVERIFY(dlg.isVisible());
+  QCOMPARE(dlg.ListBox->count(), 0);
+  QCOMPARE(t.machine.settings.datoteka, missing);
+  QCOMPARE(dlg.lblKazeta->text(), QString::fromStdString(missing));
+}
+
+QTEST_MAIN(TestKazetaForm)
+#include "tst_kazetaform.moc"

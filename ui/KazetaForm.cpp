@@ -1,0 +1,148 @@
+#include "ui/KazetaForm.h"
+
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "media/IoError.h"
+#include "media/Tape.h"
+#include "ui/DialogArt.h"
+#include "ui/UiHooks.h"
+
+namespace lurak::ui {
+
+namespace {
+
+QPushButton* MakeButton(QWidget* parent, const QString& text, const QPixmap& glyph, int left, int top) {
+  auto* button = new QPushButton(IconWithGreyed(glyph), text, parent);
+  button->setGeometry(left, top, 81, 25);
+  return button;
+}
+
+}  // namespace
+
+TfrmKazeta::TfrmKazeta(Machine& m, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_(m) {
+  setObjectName(QStringLiteral("frmKazeta"));
+  setWindowTitle(QStringLiteral("Kazeta"));
+  setFont(TahomaFont(11));
+  setFixedSize(289, 209);
+  move(360, 188);
+
+  lblKazeta = new QLabel(this);
+  lblKazeta->move(8, 8);
+
+  ListBox = new QListWidget(this);
+  ListBox->setGeometry(8, 24, 185, 177);
+  // Courier New 9 point: the columns of the lines must line up.
+  ListBox->setFont(CourierFont(12));
+  SetRowHeight(ListBox, 15);
+  // Any double click in the list, on a line or below the last one.
+  ListBox->viewport()->installEventFilter(this);
+
+  btnOtvori = MakeButton(this, QStringLiteral("&Otvori"), OpenTapeGlyph(), 200, 32);
+  btnZatvori = MakeButton(this, QStringLiteral("&Zatvori"), EjectGlyph(), 200, 64);
+  btnOK = MakeButton(this, QStringLiteral("U redu"), TickGlyph(), 200, 168);
+  connect(btnOtvori, &QPushButton::clicked, this, &TfrmKazeta::btnOtvoriClick);
+  connect(btnZatvori, &QPushButton::clicked, this, &TfrmKazeta::btnZatvoriClick);
+  connect(btnOK, &QPushButton::clicked, this, &TfrmKazeta::btnOKClick);
+}
+
+void TfrmKazeta::FormShow() {
+  ClearList();
+  lblKazeta->setText(QString::fromStdString(m_.settings.datoteka));
+  lblKazeta->adjustSize();
+  if (!m_.settings.datoteka.empty()) LoadAndReport();
+}
+
+void TfrmKazeta::btnOtvoriClick() {
+  FileDialogSpec spec;
+  spec.filter = QStringLiteral("Tap datoteke (*.tap)");
+  spec.defaultSuffix = QStringLiteral("tap");
+  spec.directory = QString::fromStdString(m_.ProgramDir);
+  const QString chosen = ActiveFileChooser()(this, spec);
+  if (chosen.isEmpty()) return;
+  const QString path = QFileInfo(chosen).absoluteFilePath();
+  m_.settings.datoteka = path.toStdString();
+  lblKazeta->setText(path);
+  lblKazeta->adjustSize();
+  ClearList();
+  LoadAndReport();
+}
+
+void TfrmKazeta::btnZatvoriClick() {
+  m_.settings.datoteka.clear();
+  lblKazeta->clear();
+  lblKazeta->adjustSize();
+  ClearList();
+}
+
+void TfrmKazeta::btnOKClick() {
+  if (ListBox->count() == 0) {
+    m_.TapePos = 0;
+  } else {
+    // With lines but none selected (a selection can be cleared with
+    // Ctrl+click) no recording was chosen: the tape stays where it is.
+    const int row = ListBox->currentRow();
+    if (row >= 0 && row < static_cast<int>(lineEntries_.size()) && ListBox->item(row)->isSelected())
+      m_.TapePos = TapeEntryOffset(m_.TapeDirectory, lineEntries_[static_cast<size_t>(row)]);
+  }
+  done(QDialog::Accepted);
+}
+
+void TfrmKazeta::ListBoxDblClick() { btnOKClick(); }
+
+void TfrmKazeta::UcitajKazetu() {
+  const std::vector<TapeListLine> lines = lurak::UcitajKazetu(m_);
+  for (const TapeListLine& line : lines) {
+    // Each name byte is one character, as stored.
+    ListBox->addItem(QString::fromLatin1(line.text.data(), static_cast<qsizetype>(line.text.size())));
+    lineEntries_.push_back(line.entry);
+  }
+  if (ListBox->count() > 0) ListBox->setCurrentRow(0);
+}
+
+void TfrmKazeta::ClearList() {
+  ListBox->clear();
+  lineEntries_.clear();
+}
+
+void TfrmKazeta::LoadAndReport() {
+  try {
+    UcitajKazetu();
+  } catch (const IoError& e) {
+    // The list stays empty; what was read before the failure stays read.
+    ClearList();
+    ActiveErrorReporter()(this, QString::fromStdString(e.what()));
+  }
+}
+
+void TfrmKazeta::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) FormShow();
+}
+
+void TfrmKazeta::keyPressEvent(QKeyEvent* event) {
+  // The dialog has no cancel button, so Escape does not close it; the close
+  // box does.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+bool TfrmKazeta::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ListBox->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    ListBoxDblClick();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+}  // namespace lurak::ui
