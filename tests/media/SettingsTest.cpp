@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <functional>
 
 #include "media/IoError.h"
@@ -248,6 +249,26 @@ TEST(Settings, FileThatCannotBeCreatedLeavesTheInitialValues) {
     EXPECT_EQ(m.PacingOn, 7);
   }
   EXPECT_EQ(ReadFile(dir / "plain"), "x");
+}
+
+TEST(Settings, DefaultFileCutShortIsRemoved) {
+  TempDir dir;
+  TestHost host;
+  Machine m(dir.path(), host);
+  std::string error;
+  {
+    // The file size limit stands in for a full disk.
+    test::FileSizeLimit limit(100);
+    try {
+      ReadSettings(m);
+    } catch (const IoError& e) {
+      error = e.what();
+    }
+  }
+  EXPECT_EQ(error, "I/O error " + std::to_string(EFBIG));
+  // A half-written file would be taken for the settings at the next start.
+  EXPECT_FALSE(std::filesystem::exists(dir / "LurakEmulator.ini"));
+  EXPECT_EQ(m.settings.aktivni, 0);
 }
 
 TEST(Settings, KeyThatCannotBeWrittenEndsTheClose) {
