@@ -53,7 +53,7 @@ TfrmMain::TfrmMain(QWidget* parent) : TfrmMain(QCoreApplication::applicationDirP
 TfrmMain::TfrmMain(const QString& programDir, QWidget* parent)
     : QWidget(parent, MainWindowFlags), host_(*this), machine_(LocalPath(programDir), host_) {
   setWindowIcon(ProgramIcon());
-  setFont(SansFont(11));
+  setFont(TahomaFont(11));
   // The picture area is painted black here; nothing needs erasing first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);

@@ -6,14 +6,11 @@
 #include <QThread>
 #include <cstring>
 
+#include "audio/SdlAudioOut.h"
 #include "machine/Machine.h"
 #include "ui/MainForm.h"
 #include "ui/UiHooks.h"
 
-#if __has_include("audio/SdlAudioOut.h")
-#include "audio/SdlAudioOut.h"
-#define LURAK_HAVE_SDL_AUDIO 1
-#endif
 
 namespace lurak::ui {
 
@@ -42,11 +39,7 @@ const PixelTable& Pixels() {
 QtHost::QtHost(TfrmMain& form) : form_(form), picture_(256, 256, QImage::Format_RGB32) {
   clock_.start();
   picture_.fill(Qt::black);
-#ifdef LURAK_HAVE_SDL_AUDIO
-  audio_ = std::make_unique<SdlAudioOut>();
-#else
-  audio_ = std::make_unique<lurak::AudioOut>();
-#endif
+  audio_ = std::make_unique<lurak::SdlAudioOut>();
 }
 
 QtHost::~QtHost() = default;

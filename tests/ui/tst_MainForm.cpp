@@ -1,0 +1,391 @@
+// The main window over a real machine: toolbar states driven by clicks,
+// closing, the capture key, key mapping, the picture, snapshots and a modal
+// window holding the machine still.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include "UiTestSupport.h"
+#include "machine/Keyboard.h"
+#include "machine/Video.h"
+#include "media/Snapshot.h"
+#include "ui/AboutForm.h"
+#include "ui/KeyMap.h"
+#include "ui/MainForm.h"
+#include "ui/UiHooks.h"
+
+using lurak::ui::TfrmMain;
+using lurak::uitest::ProgramFolder;
+using lurak::uitest::WhileRunning;
+
+namespace {
+
+// Qt gives the Croatian letter Š its Unicode code as key code.
+constexpr int KeyScaron = 0x0160;
+
+struct ButtonState {
+  QToolButton* button;
+  bool visible;
+  bool enabled;
+};
+
+// Every button's shown and enabled state, against the expected table.
+void CheckToolbar(TfrmMain& f, bool running) {
+  const ButtonState states[] = {
+      {f.sbRun, !running, true},     {f.sbStop, running, true},     {f.sbLoad, true, running},
+      {f.sbSave, true, running},     {f.sbTape, true, running},     {f.sbReset, true, running},
+      {f.sbSetup, true, !running},   {f.sbAbout, true, true},       {f.sbClose, true, !running},
+  };
+  for (const ButtonState& s : states) {
+    QCOMPARE(s.button->isVisibleTo(&f), s.visible);
+    if (s.visible) QCOMPARE(s.button->isEnabled(), s.enabled);
+  }
+}
+
+void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+
+// A key event as the window system would deliver it, with its scan code.
+void SendKey(QWidget* target, QEvent::Type type, int key, quint32 scanCode, bool autoRepeat = false,
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent event(type, key, modifiers, scanCode, 0, 0, QString(), autoRepeat);
+  QApplication::sendEvent(target, &event);
+}
+
+QString Ini(const ProgramFolder& folder) {
+  return QString::fromLatin1(folder.Read(QStringLiteral("LurakEmulator.ini")));
+}
+
+}  // namespace
+
+class MainFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    Q_INIT_RESOURCE(resources);
+    // No test may wait on a real dialog.
+    lurak::ui::ActiveErrorReporter() = [this](QWidget*, const QString& text) { errors_ << text; };
+    lurak::ui::ActiveFileChooser() = [this](QWidget*, const lurak::ui::FileDialogSpec& spec) {
+      specs_ << spec;
+      return chosen_;
+    };
+  }
+  void init() {
+    errors_.clear();
+    specs_.clear();
+    chosen_.clear();
+  }
+
+  void startsStoppedWithItsToolbar() {
+    ProgramFolder folder;
+    TfrmMain f(folder.Path());
+    QCOMPARE(f.windowTitle(), QStringLiteral("Lurak emulator - verzija 1.34"));
+    QCOMPARE(f.size(), QSize(276, 337));
+    QCOMPARE(f.pos(), QPoint(1, 1));  // xk, yk of the new settings file
+    QCOMPARE(f.Panel1->geometry(), QRect(0, 0, 276, 33));
+    QCOMPARE(f.pnlStatus->geometry(), QRect(0, 337 - 28, 276, 28));
+    struct Place {
+      QToolButton* button;
+      int x;
+      const char* hint;
+    };
+    const Place places[] = {
+        {f.sbRun, 4, "Pokreni"},
+        {f.sbStop, 4, "Zaustavi"},
+        {f.sbLoad, 37, "Učitaj sadržaj memorije"},
+        {f.sbSave, 60, "Spremi sadržaj memorije"},
+        {f.sbTape, 83, "Rad sa kazetom"},
+        {f.sbReset, 116, "Reset"},
+        {f.sbSetup, 149, "Postavke"},
+        {f.sbAbout, 182, "O programu"},
+        {f.sbClose, 276 - 27, "Izlaz"},
+    };
+    for (const Place& p : places) {
+      const QRect r(p.button->mapTo(&f, QPoint(0, 0)), p.button->size());
+      QCOMPARE(r, QRect(p.x, 4, 23, 24));
+      QCOMPARE(p.button->toolTip(), QString::fromUtf8(p.hint));
+      QCOMPARE(p.button->focusPolicy(), Qt::NoFocus);
+      QVERIFY(!p.button->icon().isNull());
+    }
+    CheckToolbar(f, false);
+    QVERIFY(errors_.isEmpty());
+  }
+
+  void runAndStopSwitchTheToolbar() {
+    ProgramFolder folder;
+    TfrmMain f(folder.Path());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    int counterWhileRunning = -1;
+    QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
+      CheckToolbar(f, true);
+      counterWhileRunning = lurak::uitest::Counter(f.machine());
+      Click(f.sbStop);
+    }));
+    CheckToolbar(f, false);
+    QCOMPARE(f.machine().RunState, lurak::ReqStop);
+    // The processor ran the ROM's loop; Stop blanked the screen.
+    QVERIFY(counterWhileRunning > 0 && counterWhileRunning != 0xFFFF);
+    QCOMPARE(f.machine().Memory[0x6000], 0x00);
+    // A second run works like the first.
+    QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
+      CheckToolbar(f, true);
+      Click(f.sbStop);
+    }));
+    CheckToolbar(f, false);
+  }
+
+  void closeIsRefusedWhileRunningAndWritesSettingsAfterStop() {
+    ProgramFolder folder;
+    TfrmMain f(folder.Path());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.move(123, 45);
+    bool closedWhileRunning = true;
+    bool quitWhileRunning = true;
+    int loopResult = 0;
+    QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
+      Click(f.sbClose);  // greyed: does nothing
+      closedWhileRunning = f.close();
+      // A quit of the whole program is refused the same way, and the
+      // program goes on: the machine runs and event loops still run.
+      QCoreApplication::quit();
+      QCoreApplication::processEvents();
+      quitWhileRunning = f.machine().RunState != lurak::ReqNone;
+      QEventLoop loop;
+      QTimer::singleShot(10, &loop, [&] { loop.exit(7); });
+      loopResult = loop.exec();
+      Click(f.sbStop);
+    }));
+    QVERIFY(!closedWhileRunning);
+    QVERIFY(!quitWhileRunning);
+    QCOMPARE(loopResult, 7);
+    QVERIFY(!f.IsClosed());
+    QVERIFY(f.isVisible());
+    QVERIFY(!Ini(folder).contains(QStringLiteral("xk=123")));
+
+    Click(f.sbClose);
+    QVERIFY(f.IsClosed());
+    QVERIFY(!f.isVisible());
+    const QString ini = Ini(folder);
+    QVERIFY2(ini.contains(QStringLiteral("xk=123\r\n")), qPrintable(ini));
+    QVERIFY2(ini.contains(QStringLiteral("yk=45\r\n")), qPrintable(ini));
+    QVERIFY(errors_.isEmpty());
+  }
+
+  void f10WritesTheCaptureWhileRunning() {
+    ProgramFolder folder;
+    TfrmMain f(folder.Path());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QByteArray capture;
+    QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
+      QTest::keyClick(&f, Qt::Key_F10);
+      capture = folder.Read(QStringLiteral("capture.bmp"));
+      Click(f.sbStop);
+    }));
+    QCOMPARE(capture.size(), 8254);
+    QVERIFY(capture.startsWith("BM"));
+    // Rows are stored bottom-up: the top row is the last. The ROM lit the
+    // top-left pixel, the leftmost bit of the row.
+    const int topRow = 62 + 255 * 32;
+    QCOMPARE(static_cast<unsigned char>(capture[topRow]), 0x80);
+    QCOMPARE(static_cast<unsigned char>(capture[topRow + 1]), 0x00);
+    QVERIFY(errors_.isEmpty());
+  }
+
+  void keysBecomeVirtualKeyCodes_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<uint>("scanCode");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("virtualKey");
+    // Letters follow the letter on the key, whatever its place.
+    QTest::newRow("A") << int(Qt::Key_A) << 38u << 0 << 65;
+    QTest::newRow("A on the place of US Q") << int(Qt::Key_A) << 24u << 0 << 65;
+    QTest::newRow("shifted A") << int(Qt::Key_A) << 38u << int(Qt::ShiftModifier) << 65;
+    // Digits and punctuation follow the place on a US keyboard.
+    QTest::newRow("1 shifted to !") << int(Qt::Key_Exclam) << 10u << int(Qt::ShiftModifier) << 49;
+    QTest::newRow("1 on a layout giving &") << int(Qt::Key_Ampersand) << 10u << 0 << 49;
+    QTest::newRow("0") << int(Qt::Key_0) << 19u << 0 << 48;
+    QTest::newRow("minus") << int(Qt::Key_Minus) << 20u << 0 << 189;
+    QTest::newRow("equal") << int(Qt::Key_Equal) << 21u << 0 << 187;
+    QTest::newRow("letter left of Enter on another layout") << KeyScaron << 34u << 0 << 219;
+    QTest::newRow("bracket right") << int(Qt::Key_BracketRight) << 35u << 0 << 221;
+    QTest::newRow("semicolon") << int(Qt::Key_Semicolon) << 47u << 0 << 186;
+    QTest::newRow("apostrophe") << int(Qt::Key_Apostrophe) << 48u << 0 << 222;
+    QTest::newRow("grave") << int(Qt::Key_QuoteLeft) << 49u << 0 << 192;
+    QTest::newRow("backslash") << int(Qt::Key_Backslash) << 51u << 0 << 220;
+    QTest::newRow("comma") << int(Qt::Key_Comma) << 59u << 0 << 188;
+    QTest::newRow("period") << int(Qt::Key_Period) << 60u << 0 << 190;
+    QTest::newRow("slash") << int(Qt::Key_Slash) << 61u << 0 << 191;
+    QTest::newRow("Return") << int(Qt::Key_Return) << 36u << 0 << 13;
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << 22u << 0 << 8;
+    QTest::newRow("Space") << int(Qt::Key_Space) << 65u << 0 << 32;
+    QTest::newRow("left Shift") << int(Qt::Key_Shift) << 50u << 0 << 16;
+    QTest::newRow("right Shift") << int(Qt::Key_Shift) << 62u << 0 << 16;
+    QTest::newRow("left Control") << int(Qt::Key_Control) << 37u << 0 << 17;
+    QTest::newRow("right Control") << int(Qt::Key_Control) << 105u << 0 << 17;
+    QTest::newRow("F1") << int(Qt::Key_F1) << 67u << 0 << 112;
+    QTest::newRow("F4") << int(Qt::Key_F4) << 70u << 0 << 115;
+    QTest::newRow("F12") << int(Qt::Key_F12) << 96u << 0 << 123;
+    QTest::newRow("Up") << int(Qt::Key_Up) << 111u << 0 << 38;
+    QTest::newRow("Left") << int(Qt::Key_Left) << 113u << 0 << 37;
+    QTest::newRow("Right") << int(Qt::Key_Right) << 114u << 0 << 39;
+    QTest::newRow("Down") << int(Qt::Key_Down) << 116u << 0 << 40;
+    // Without a scan code the key code decides.
+    QTest::newRow("no scan code: minus") << int(Qt::Key_Minus) << 0u << 0 << 189;
+    QTest::newRow("no scan code: question mark") << int(Qt::Key_Question) << 0u << 0 << 191;
+    QTest::newRow("no scan code: 5") << int(Qt::Key_5) << 0u << 0 << 53;
+    QTest::newRow("no scan code: Down") << int(Qt::Key_Down) << 0u << 0 << 40;
+    QTest::newRow("no scan code: Return") << int(Qt::Key_Return) << 0u << 0 << 13;
+    QTest::newRow("no scan code: keypad 7") << int(Qt::Key_7) << 0u << int(Qt::KeypadModifier) << 103;
+  }
+  void keysBecomeVirtualKeyCodes() {
+    QFETCH(int, key);
+    QFETCH(uint, scanCode);
+    QFETCH(int, modifiers);
+    QFETCH(int, virtualKey);
+    ProgramFolder folder;
+    TfrmMain f(folder.Path());
+    const auto mods = Qt::KeyboardModifiers(modifiers);
+    SendKey(&f, QEvent::KeyPress, key, scanCode, false, mods);
+    QCOMPARE(f.machine().KeyState[virtualKey], 1);
+    int held = 0;
+    for (uint8_t k : f.machine().KeyState) held += k;
+    QCOMPARE(held, 1);
+    SendKey(&f, QEvent::KeyRelease, key, scanCode, false, mods);
+    QCOMPARE(f.machine().KeyState[virtualKey], 0);
+  }
+
+  void unmappedKeysAreNotRecorded() {
+    ProgramFolder folder;
+    TfrmMain f(folder.Path());
+    SendKey(&f, QEvent::KeyPress, KeyScaron, 0);
+    for (uint8_t k : f.machine().KeyState) QCOMPARE(k, 0);
+  }
+
+  void autoRepeatKeepsTheKeyHeld() {
+    ProgramFolder folder;
+    TfrmMain f(folder.Path());
+    SendKey(&f, QEvent::KeyPress, Qt::Key_A, 38);
+    SendKey(&f, QEvent::KeyRelease, Qt::Key_A, 38, true);
+    QCOMPARE(f.machine().KeyState['A'], 1);
+    SendKey(&f, QEvent::KeyPress, Qt::Key_A, 38, true);
+    QCOMPARE(f.machine().KeyState['A'], 1);
+    SendKey(&f, QEvent::KeyRelease, Qt::Key_A, 38);
+    QCOMPARE(f.machine().KeyState['A'], 0);
+    // Each auto-repeated F10 writes the capture again.
+    SendKey(&f, QEvent::KeyPress, Qt::Key_F10, 76);
+    QFile::remove(folder.File(QStringLiteral("capture.bmp")));
+    SendKey(&f, QEvent::KeyRelease, Qt::Key_F10, 76, true);
+    SendKey(&f, QEvent::KeyPress, Qt::Key_F10, 76, true);
+    QCOMPARE(folder.Read(QStringLiteral("capture.bmp")).size(), 8254);
+  }
+
+  void pictureIsDrawnAtNormalAndDoubleSize_data() {
+    QTest::addColumn<int>("x2");
+    QTest::newRow("normal") << 0;
+    QTest::newRow("double") << 1;
+  }
+  void pictureIsDrawnAtNormalAndDoubleSize() {
+    QFETCH(int, x2);
+    ProgramFolder folder(lurak::uitest::WithSetting(lurak::uitest::DefaultSettings(), "x2",
+                                                    QByteArray::number(x2)));
+    TfrmMain f(folder.Path());
+    QCOMPARE(f.size(), x2 == 1 ? QSize(532, 593) : QSize(276, 337));
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QImage running;
+    QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
+      running = f.grab().toImage();
+      Click(f.sbStop);
+    }));
+    const QImage stopped = f.grab().toImage();
+    const int scale = x2 == 1 ? 2 : 1;
+    // The lit top-left pixel covers scale x scale window pixels at (10, 40).
+    QCOMPARE(running.pixelColor(10, 40), QColor(Qt::white));
+    QCOMPARE(running.pixelColor(10 + scale - 1, 40 + scale - 1), QColor(Qt::white));
+    QCOMPARE(running.pixelColor(10 + scale, 40), QColor(Qt::black));
+    QCOMPARE(running.pixelColor(10, 40 + scale), QColor(Qt::black));
+    QCOMPARE(running.pixelColor(9, 40), QColor(Qt::black));
+    // Stop clears the screen, and the window shows it at once.
+    QCOMPARE(stopped.pixelColor(10, 40), QColor(Qt::black));
+  }
+
+  void snapshotDialogsAndErrors() {
+    ProgramFolder folder;
+    TfrmMain f(folder.Path());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    const QString path = folder.File(QStringLiteral("state.dmp"));
+    int pcAfterFailedLoad = -1;
+    QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
+      chosen_ = path;
+      Click(f.sbSave);
+      chosen_ = folder.File(QStringLiteral("missing.dmp"));
+      Click(f.sbLoad);
+      pcAfterFailedLoad = f.machine().Cpu.PC;
+      chosen_.clear();  // cancelled
+      Click(f.sbLoad);
+      Click(f.sbStop);
+    }));
+    QCOMPARE(specs_.size(), 3);
+    QVERIFY(specs_[0].save);
+    QCOMPARE(specs_[0].title, QStringLiteral("Snimanje sadržaja memorije (Snapshot)"));
+    QCOMPARE(specs_[0].filter, QStringLiteral(".dmp (*.dmp)"));
+    QVERIFY(!specs_[1].save);
+    QCOMPARE(specs_[1].title, QStringLiteral("Učitavanje sadržaja memorije (Snapshot)"));
+    QCOMPARE(specs_[1].filter, QStringLiteral("Dmp datoteke (*.dmp)"));
+    for (const auto& spec : specs_) {
+      QCOMPARE(spec.defaultSuffix, QStringLiteral("dmp"));
+      QCOMPARE(QDir(spec.directory), QDir(folder.Path()));
+    }
+    QCOMPARE(folder.Read(QStringLiteral("state.dmp")).size(), int(lurak::SnapshotSize));
+    QCOMPARE(errors_, QStringList{QStringLiteral("File not found")});
+    // The failed load left the machine in the ROM's loop.
+    QVERIFY(pcAfterFailedLoad >= lurak::uitest::LoopStart && pcAfterFailedLoad <= lurak::uitest::LoopEnd);
+  }
+
+  void modalWindowHoldsTheMachineStill() {
+    ProgramFolder folder;
+    TfrmMain f(folder.Path());
+    lurak::ui::TfrmAbout about(f.machine(), &f);
+    f.SetForms(&about, nullptr, nullptr, nullptr);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    int opened = -1;
+    int beforeClose = -2;
+    int afterClose = -2;
+    bool aboutWasShown = false;
+    QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
+      QTimer::singleShot(20, [&] {
+        aboutWasShown = about.isVisible();
+        opened = lurak::uitest::Counter(f.machine());
+        QTimer::singleShot(60, [&] {
+          beforeClose = lurak::uitest::Counter(f.machine());
+          about.reject();
+        });
+      });
+      Click(f.sbAbout);  // returns when the box has closed
+      QTimer::singleShot(60, [&] {
+        afterClose = lurak::uitest::Counter(f.machine());
+        Click(f.sbStop);
+      });
+    }));
+    QVERIFY(aboutWasShown);
+    QCOMPARE(beforeClose, opened);
+    QVERIFY(afterClose != beforeClose);
+  }
+
+ private:
+  QStringList errors_;
+  QList<lurak::ui::FileDialogSpec> specs_;
+  QString chosen_;
+};
+
+QTEST_MAIN(MainFormTest)
+#include "tst_MainForm.moc"
