@@ -1,0 +1,86 @@
+// The processor on the real bus: any memory image, any register record (as
+// a snapshot could bring it), any held keys and tape state, then a few
+// thousand instructions through CpuStep with the machine's own devices and
+// slice hook. Whatever the program does, the protected area and the
+// speaker address keep their bytes, the sample buffer stays within its
+// room and the tape position within the image.
+#include <algorithm>
+#include <cstring>
+
+#include "FuzzSupport.h"
+#include "cpu/Cpu6502.h"
+#include "machine/Bus.h"
+#include "machine/Keyboard.h"
+#include "machine/Sound.h"
+
+using namespace lurak;
+using namespace lurak::fuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzInput in(data, size);
+  FuzzMachine fm;
+  Machine& m = fm.m;
+
+  // The register record as a loaded snapshot leaves it; Period is always the
+  // machine's own (a load keeps it), here short so that many slices end.
+  in.Bytes(&m.Cpu, sizeof m.Cpu);
+  uint16_t period = in.U16();
+  m.Cpu.Period = period < 0x8000 ? 100 + period % 4000 : DefaultPeriod;
+  // The hook's refill: a loaded Budget never lasts.
+  m.Cpu.Budget = m.Cpu.Period;
+
+  m.settings.uspori = static_cast<int8_t>(in.Byte());
+  m.settings.turbo = static_cast<int8_t>(in.Byte());
+  m.settings.zvuk = static_cast<int8_t>(in.Byte());
+  m.PacingOn = m.settings.uspori;
+  int32_t tapePos = in.I32();
+  // Mostly a position inside the image, sometimes anything at all.
+  if (tapePos & 0x40000000) tapePos = static_cast<int32_t>(static_cast<uint32_t>(tapePos) % (TapeImageSize + 2));
+  m.TapePos = tapePos;
+  m.TapeBitMask = in.Byte();
+  m.TapeLowCount = in.Byte();
+  m.TapeHighCount = in.Byte();
+  for (int k = 0; k < 6; ++k) {
+    int key = in.Byte();
+    if (key != VK_F10 && key != 0) FormKeyDown(m, key);
+  }
+  unsigned steps = 1 + in.U16() % 4096;
+
+  // The rest is memory from PC on, so that a short input is a short program
+  // at the start address; what the input does not cover stays 0xFF.
+  uint16_t a = m.Cpu.PC;
+  for (size_t i = 0; i < 0x10000 && in.Left(); ++i) m.Memory[a++] = in.Byte();
+  // Tape bytes to play: the same bytes again, behind the tape directory.
+  std::memcpy(m.TapeImage.get() + TapeDirectorySize, m.Memory.data(), m.Memory.size());
+
+  // What Run does before the run loop.
+  OpenSound(m);
+  m.RunState = ReqNone;
+  m.SpeakerLevel = 0;
+  m.LastWriteBudget = m.Cpu.Period;
+  m.SoundLength = 0;
+
+  const std::vector<uint8_t> protectedArea(m.Memory.begin() + LastWritable + 1, m.Memory.end());
+  const uint8_t speakerByte = m.Memory[SpeakerAddress];
+  const int32_t startPos = m.TapePos;
+  const bool tapeInRange = startPos > 0 && startPos < TapeImageSize;
+
+  for (unsigned i = 0; i < steps; ++i) {
+    bool stopped = CpuStep<MachineBus>(m.Cpu);
+    FUZZ_CHECK(m.SoundLength >= 0 && m.SoundLength <= SoundBufferSize,
+               "SoundLength " + std::to_string(m.SoundLength));
+    if (tapeInRange)
+      FUZZ_CHECK(m.TapePos >= startPos && m.TapePos <= TapeImageSize,
+                 "TapePos " + std::to_string(m.TapePos) + " from " + std::to_string(startPos));
+    else
+      FUZZ_CHECK(m.TapePos == startPos, "TapePos moved outside the image: " + std::to_string(m.TapePos));
+    FUZZ_CHECK(m.RunState == ReqNone, "RunState changed while running");
+    if (stopped) break;
+  }
+
+  FUZZ_CHECK(std::equal(protectedArea.begin(), protectedArea.end(), m.Memory.begin() + LastWritable + 1),
+             "a byte above 0xA7FF changed");
+  FUZZ_CHECK(m.Memory[SpeakerAddress] == speakerByte, "the speaker address was stored to");
+  CloseSound(m);
+  return 0;
+}

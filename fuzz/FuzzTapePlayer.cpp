@@ -1,0 +1,74 @@
+// The tape player with any image, any position (inside, at the end of or
+// far beyond the image, or none), any bit mask and pulse counts, any turbo,
+// zvuk and pacing, and thousands of reads. Every answer is 0x00 or 0xFF,
+// the position never leaves the image, the sample buffer never passes its
+// room and holds only the two tone levels, pacing is only ever lifted in
+// fast mode, and the image itself is never written.
+#include <algorithm>
+#include <cstring>
+
+#include "FuzzSupport.h"
+#include "media/Tape.h"
+
+using namespace lurak;
+using namespace lurak::fuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzInput in(data, size);
+  FuzzMachine fm;
+  Machine& m = fm.m;
+
+  const uint8_t where = in.Byte();
+  int32_t pos = in.I32();
+  switch (where % 4) {
+    case 0: pos = static_cast<int32_t>(static_cast<uint32_t>(pos) % TapeImageSize); break;  // inside
+    case 1: pos = TapeImageSize - 1 - static_cast<int32_t>(static_cast<uint32_t>(pos) % 64); break;  // near the end
+    case 2: pos = TapeImageSize + static_cast<int32_t>(static_cast<uint32_t>(pos) % 4) - 1; break;  // at the end
+    default: break;  // anything at all
+  }
+  m.TapePos = pos;
+  m.TapeBitMask = in.Byte();
+  m.TapeLowCount = in.Byte();
+  m.TapeHighCount = in.Byte();
+  m.settings.turbo = static_cast<int8_t>(in.Byte());
+  m.settings.zvuk = static_cast<int8_t>(in.Byte());
+  m.settings.uspori = static_cast<int8_t>(in.Byte());
+  m.PacingOn = m.settings.uspori;
+  m.SoundLength = static_cast<int32_t>(in.U32() % (SoundBufferSize + 1));
+  const unsigned reads = 1 + in.U16() % 20000u;
+
+  // The image: the rest of the input from the start, and again where play
+  // begins so that short inputs reach the position.
+  const size_t n = std::min(in.Left(), static_cast<size_t>(TapeImageSize));
+  LoadTapeImage(m, in.Data(), n);
+  if (pos > 0 && pos < TapeImageSize)
+    std::memcpy(m.TapeImage.get() + pos, in.Data(), std::min(n, static_cast<size_t>(TapeImageSize - pos)));
+  const uint64_t image = Digest(m.TapeImage.get(), TapeImageSize);
+
+  const bool inside = pos > 0 && pos < TapeImageSize;
+  const bool tones = m.settings.zvuk > 0 && m.settings.turbo == 0;
+  const int32_t pacing = m.PacingOn;
+  for (unsigned r = 0; r < reads; ++r) {
+    const int32_t before = m.SoundLength;
+    const int32_t posBefore = m.TapePos;
+    const uint8_t v = m.TapeInput();
+    FUZZ_CHECK(v == 0x00 || v == 0xFF, "answer " + std::to_string(v));
+    FUZZ_CHECK(m.SoundLength >= before && m.SoundLength <= SoundBufferSize,
+               "SoundLength " + std::to_string(before) + " -> " + std::to_string(m.SoundLength));
+    const int32_t added = m.SoundLength - before;
+    FUZZ_CHECK(added == 0 || (tones && (added == 18 || added == 36 || m.SoundLength == SoundBufferSize)),
+               "a tone of " + std::to_string(added) + " samples");
+    for (int32_t i = before; i < m.SoundLength; ++i)
+      FUZZ_CHECK(m.SoundBuffer[static_cast<size_t>(i)] == 0 || m.SoundBuffer[static_cast<size_t>(i)] == 240,
+                 "a tone sample of another level");
+    if (inside)
+      FUZZ_CHECK(m.TapePos >= posBefore && m.TapePos <= posBefore + 1 && m.TapePos <= TapeImageSize,
+                 "TapePos " + std::to_string(posBefore) + " -> " + std::to_string(m.TapePos));
+    else
+      FUZZ_CHECK(m.TapePos == pos, "TapePos moved outside the image: " + std::to_string(m.TapePos));
+    if (m.settings.turbo != 1) FUZZ_CHECK(m.PacingOn == pacing, "pacing changed outside fast mode");
+    else FUZZ_CHECK(m.PacingOn == pacing || m.PacingOn == 0, "fast mode set pacing");
+  }
+  FUZZ_CHECK(Digest(m.TapeImage.get(), TapeImageSize) == image, "the tape image was written");
+  return 0;
+}
