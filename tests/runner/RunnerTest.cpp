@@ -1,0 +1,430 @@
+// lurak-run end to end: small programs of our own run through the real
+// start-up, Run and slice hook, checked by what the runner prints and
+// writes (memory, registers, picture, sound, snapshots, settings).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+  std::vector<std::string> lines;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q(1, '\'');
+  for (char c : s) {
+    if (c == '\'')
+      q.append("'\\''");
+    else
+      q.push_back(c);
+  }
+  q.push_back('\'');
+  return q;
+}
+
+std::string ReadText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::vector<uint8_t> ReadBytes(const fs::path& p) {
+  const std::string s = ReadText(p);
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class Runner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           (std::string("lurak-runner-") + info->name() + "-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Temp(const std::string& name) const { return dir_ / name; }
+  static std::string Program(const std::string& name) { return std::string(PROGRAMS) + "/" + name; }
+
+  Result Run(const std::vector<std::string>& args) const {
+    std::string cmd = Quote(LURAK_RUN);
+    for (const std::string& a : args) {
+      cmd += ' ';
+      cmd += Quote(a);
+    }
+    const fs::path err = Temp("stderr.txt");
+    cmd += " 2>";
+    cmd += Quote(err.string());
+    Result r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.err = ReadText(err);
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) r.lines.push_back(line);
+    return r;
+  }
+
+  // The value of one byte from a --print-memory line "AAAA: xx xx ...".
+  static std::vector<int> MemoryBytes(const Result& r, const std::string& address) {
+    for (const std::string& line : r.lines) {
+      if (line.rfind(address + ":", 0) != 0) continue;
+      std::vector<int> bytes;
+      std::istringstream in(line.substr(address.size() + 1));
+      std::string hex;
+      while (in >> hex) bytes.push_back(std::stoi(hex, nullptr, 16));
+      return bytes;
+    }
+    return {};
+  }
+
+  fs::path dir_;
+};
+
+const std::regex LastLine(R"(PC=[0-9A-F]{4} A=[0-9A-F]{2} X=[0-9A-F]{2} Y=[0-9A-F]{2} S=[0-9A-F]{2} P=[0-9A-F]{2} cycles=\d+)");
+
+// --- Options and exit status ----------------------------------------------
+
+struct BadCase {
+  std::vector<std::string> args;
+  int status;
+  std::string message;  // part of the one-line message
+};
+
+TEST_F(Runner, BadInputAndUsageErrors) {
+  const std::string draw = Program("draw.bin");
+  const std::vector<BadCase> cases = {
+      {{}, 2, "--cycles"},
+      {{"--bogus", "--cycles", "1"}, 2, "--bogus"},
+      {{"--cycles"}, 2, "--cycles"},
+      {{"--load", draw, "--cycles", "1"}, 2, "FILE@ADDR"},
+      {{"--flat-ram", "--screenshot", "x.bmp", "--cycles", "1"}, 2, "--flat-ram"},
+      {{"--rom-set", "1", "--cycles", "1"}, 2, "--dir"},
+      {{"--load", Temp("missing.bin").string() + "@400", "--cycles", "1"}, 1, "missing.bin"},
+      {{"--load", draw + "@FFF0", "--cycles", "1"}, 1, "FFFF"},
+      {{"--load", draw + "@10000", "--cycles", "1"}, 1, "10000"},
+      {{"--pc", "XYZ", "--cycles", "1"}, 1, "XYZ"},
+      {{"--cycles", "12a"}, 1, "12a"},
+      {{"--registers", "Q=1", "--cycles", "1"}, 1, "Q=1"},
+      {{"--print-memory", "FFF0:20", "--cycles", "1"}, 1, "FFF0:20"},
+      {{"--type", "\x01", "--cycles", "1"}, 1, "character"},
+      {{"--tape", Temp("none.tap").string(), "--cycles", "1"}, 1, "none.tap: File not found"},
+      {{"--load-snapshot", Temp("none.dmp").string(), "--cycles", "1"}, 1, "none.dmp"},
+  };
+  for (const BadCase& c : cases) {
+    std::string shown;
+    for (const std::string& a : c.args) shown += a + " ";
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, c.status) << shown;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << shown << "-> " << r.err;
+  }
+}
+
+TEST_F(Runner, PrintsMemoryAndEndsWithTheRegisterLine) {
+  const Result r = Run({"--flat-ram", "--load", Program("draw.bin") + "@400", "--pc", "400", "--until-trap",
+                        "--print-memory", "6000:21", "--print-memory", "FFFF:1", "--stats"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_GE(r.lines.size(), 5u);
+  EXPECT_TRUE(std::regex_match(r.lines.back(), LastLine)) << r.lines.back();
+  // Line 0 of the picture: blocks alternate dark, lit; pixel 0 is on the diagonal.
+  EXPECT_EQ(r.lines[0], "6000: 01 FF 00 FF 00 FF 00 FF 00 FF 00 FF 00 FF 00 FF");
+  EXPECT_EQ(r.lines[1], "6010: 00 FF 00 FF 00 FF 00 FF 00 FF 00 FF 00 FF 00 FF");
+  EXPECT_EQ(r.lines[2], "6020: 02");
+  EXPECT_EQ(r.lines[3], "FFFF: FF");
+  EXPECT_NE(r.out.find("MHz"), std::string::npos);
+}
+
+TEST_F(Runner, StepsRunExactlyThatManyInstructions) {
+  // LDA #0 / STA $00 / LDA #$60: 2 + 3 + 2 cycles.
+  const Result r = Run({"--flat-ram", "--load", Program("draw.bin") + "@400", "--pc", "400", "--steps", "3",
+                        "--registers", "X=12,Y=34,S=F0"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.lines.back(), "PC=0406 A=60 X=12 Y=34 S=F0 P=20 cycles=7");
+}
+
+TEST_F(Runner, UntilTrapStopsAtTheFirstSliceEndInTheLoop) {
+  const Result r = Run({"--load", Program("draw.bin") + "@400", "--pc", "400", "--until-trap"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(r.lines.back(), m, std::regex(R"(PC=([0-9A-F]{4}) .* cycles=(\d+))")));
+  // Drawing takes some slices; each slice ends after at least 20000 cycles.
+  const long cycles = std::stol(m[2]);
+  EXPECT_GE(cycles, 100000);
+  EXPECT_EQ(cycles / 20000 * 20000 + 7 * (cycles / 20000) >= cycles, true) << cycles;
+  // The trap is the program's "done: jmp done": it jumps to itself.
+  const std::vector<uint8_t> image = ReadBytes(Program("draw.bin"));
+  const size_t at = std::stoul(m[1], nullptr, 16) - 0x400;
+  ASSERT_LT(at + 2, image.size());
+  EXPECT_EQ(image[at], 0x4C);
+  EXPECT_EQ(image[at + 1] | (image[at + 2] << 8), static_cast<int>(at + 0x400));
+}
+
+// --- The picture -----------------------------------------------------------
+
+bool ExpectedPixel(int x, int y) { return (((x / 8 + y / 8) & 1) != 0) != (x == y); }
+
+TEST_F(Runner, ScreenshotIsTheDrawnPictureInTheCaptureFormat) {
+  const fs::path shot = Temp("shot.bmp");
+  const Result r = Run({"--load", Program("draw.bin") + "@400", "--pc", "400", "--until-trap", "--screenshot",
+                        shot.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<uint8_t> bmp = ReadBytes(shot);
+  ASSERT_EQ(bmp.size(), 8254u);
+  ASSERT_EQ(bmp[0], 'B');
+  ASSERT_EQ(bmp[10], 62);
+  int wrong = 0;
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      const uint8_t byte = bmp[62 + 32 * (255 - y) + x / 8];
+      const bool lit = (byte & (0x80 >> (x % 8))) != 0;
+      wrong += lit != ExpectedPixel(x, y);
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(Runner, ScreenshotAsPng) {
+  const fs::path shot = Temp("shot.png");
+  const Result r = Run({"--load", Program("draw.bin") + "@400", "--pc", "400", "--until-trap", "--screenshot",
+                        shot.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<uint8_t> png = ReadBytes(shot);
+  ASSERT_GT(png.size(), 8448u);
+  EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+  // Decoded by an independent reader, when the machine has one.
+  if (!fs::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  const fs::path gray = Temp("shot.gray");
+  const std::string cmd = "/usr/bin/convert " + Quote(shot.string()) + " -depth 8 gray:" + Quote(gray.string());
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::vector<uint8_t> pixels = ReadBytes(gray);
+  ASSERT_EQ(pixels.size(), 65536u);
+  int wrong = 0;
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) wrong += (pixels[256 * y + x] == 255) != ExpectedPixel(x, y);
+  EXPECT_EQ(wrong, 0);
+}
+
+// --- Keys --------------------------------------------------------------------
+
+// Log codes of the keylog program: address index * 8 + bit.
+constexpr int LogA = 12 * 8 + 5, LogShift = 3 * 8 + 5, LogB = 15 * 8 + 4, LogOne = 8 * 8 + 7, LogReturn = 1 * 8 + 4,
+              LogRight = 0 * 8 + 7, LogBackslash = 16 * 8 + 6;
+
+TEST_F(Runner, TypedTextReachesTheMatrixKeyByKey) {
+  const Result r = Run({"--load", Program("keylog.bin") + "@400", "--pc", "400", "--type", "aB!\\\\\\n",
+                        "--key-slices", "2", "--cycles", "600000", "--print-memory", "10:1", "--print-memory",
+                        "6000:10"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<int> count = MemoryBytes(r, "0010");
+  ASSERT_EQ(count.size(), 1u);
+  const std::vector<int> log = MemoryBytes(r, "6000");
+  ASSERT_EQ(log.size(), 16u);
+  const std::vector<int> want = {LogA, LogShift, LogB, LogShift, LogOne, LogBackslash, LogReturn};
+  EXPECT_EQ(count[0], static_cast<int>(want.size()));
+  EXPECT_EQ(std::vector<int>(log.begin(), log.begin() + static_cast<long>(want.size())), want);
+}
+
+TEST_F(Runner, KeyOptionHoldsOneKeyFromItsSlice) {
+  // Right arrow from slice 3 for 2 slices, then the same key again at 8.
+  const Result r = Run({"--load", Program("keylog.bin") + "@400", "--pc", "400", "--key", "39@3:2", "--key",
+                        "39@8:1", "--cycles", "240000", "--print-memory", "10:1", "--print-memory", "6000:4",
+                        "--print-memory", "20:1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(MemoryBytes(r, "0010"), std::vector<int>{2});
+  const std::vector<int> log = MemoryBytes(r, "6000");
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0], LogRight);
+  EXPECT_EQ(log[1], LogRight);
+  EXPECT_EQ(MemoryBytes(r, "0020"), std::vector<int>{0xF0});  // released at the end
+}
+
+// --- Sound -------------------------------------------------------------------
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+TEST_F(Runner, SpeakerTogglesAtAKnownRateInTheWav) {
+  const fs::path wav = Temp("beep.wav");
+  const Result r =
+      Run({"--load", Program("beep.bin") + "@400", "--pc", "400", "--paced", "--cycles", "200000", "--audio",
+           wav.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<uint8_t> f = ReadBytes(wav);
+  ASSERT_GE(f.size(), 44u);
+  EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "RIFF");
+  EXPECT_EQ(std::string(f.begin() + 8, f.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(Le32(f, 20) & 0xFFFF, 1u);        // PCM
+  EXPECT_EQ(Le32(f, 20) >> 16, 1u);           // mono
+  EXPECT_EQ(Le32(f, 24), 22050u);             // samples per second
+  EXPECT_EQ(Le32(f, 32) >> 16, 8u);           // bits per sample
+  EXPECT_EQ(std::string(f.begin() + 36, f.begin() + 40), "data");
+  const uint32_t size = Le32(f, 40);
+  ASSERT_EQ(f.size(), 44u + size + (size & 1));
+  const std::vector<uint8_t> s(f.begin() + 44, f.begin() + 44 + size);
+  // Writes 448 cycles apart: trunc(448 / 45) + 1 = 10 samples each, the
+  // level alternating; only a slice's first write measures from the slice
+  // start and gives fewer.
+  std::vector<int> runs;
+  for (size_t i = 0; i < s.size();) {
+    ASSERT_TRUE(s[i] == 0 || s[i] == 255) << i;
+    size_t j = i;
+    while (j < s.size() && s[j] == s[i]) ++j;
+    runs.push_back(static_cast<int>(j - i));
+    i = j;
+  }
+  int tens = 0;
+  for (int len : runs) {
+    EXPECT_LE(len, 10);
+    tens += len == 10;
+  }
+  ASSERT_GT(runs.size(), 100u);
+  EXPECT_GE(tens * 10, static_cast<int>(runs.size()) * 9);
+  // Ten slices of 20000 cycles, about 44 writes each.
+  EXPECT_GE(s.size(), 4000u);
+  EXPECT_LE(s.size(), 4500u);
+  EXPECT_EQ(s[0], 0);  // every run starts with the speaker low
+}
+
+TEST_F(Runner, UnpacedSlicesHandNoSoundToTheOutput) {
+  const fs::path wav = Temp("quiet.wav");
+  const Result r =
+      Run({"--load", Program("beep.bin") + "@400", "--pc", "400", "--cycles", "200000", "--audio", wav.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<uint8_t> f = ReadBytes(wav);
+  ASSERT_EQ(f.size(), 44u);
+  EXPECT_EQ(Le32(f, 40), 0u);
+}
+
+TEST_F(Runner, PacedRunTakesItsTime) {
+  // Not a timing assertion on speed: a paced slice is never shorter than
+  // 15 ms, so ten of them cannot end in less than 150 ms.
+  const Result r = Run({"--load", Program("beep.bin") + "@400", "--pc", "400", "--paced", "--cycles", "200000",
+                        "--stats"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(seconds: ([0-9.]+))")));
+  EXPECT_GE(std::stod(m[1]), 0.135);  // the first slice starts at the reset, the others after each hook
+}
+
+// --- Tape ----------------------------------------------------------------------
+
+TEST_F(Runner, TapeIsPlayedIntoTheCassetteInput) {
+  struct TapeCase {
+    std::vector<std::string> extra;
+    size_t offset;
+  };
+  for (const TapeCase& c : {TapeCase{{}, 360}, TapeCase{{"--tape-pos", "400"}, 400}}) {
+    std::vector<uint8_t> tape(500, 0);
+    tape[c.offset] = 0xA5;
+    WriteBytes(Temp("t.tap"), tape);
+    std::vector<std::string> args = {"--tape", Temp("t.tap").string(), "--load", Program("tapeload.bin") + "@400",
+                                     "--pc", "400", "--until-trap", "--print-memory", "10:9"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const Result r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Byte 0xA5, and the low runs: 49 reads of 0x00 for a 1, 24 for a 0 (the
+    // first run also counts the read that started it, the others miss it to
+    // the preceding high run's loop, and each count includes the 0xFF read
+    // that ended it).
+    EXPECT_EQ(MemoryBytes(r, "0010"), (std::vector<int>{0xA5, 50, 24, 49, 24, 24, 49, 24, 49})) << c.offset;
+  }
+}
+
+// --- ROM sets, settings and snapshots -------------------------------------------
+
+class RomSetRunner : public Runner {
+ protected:
+  void SetUp() override {
+    Runner::SetUp();
+    WriteBytes(Temp("b1.rom"), std::vector<uint8_t>(8192, 0x11));
+    WriteBytes(Temp("b2.rom"), std::vector<uint8_t>(8192, 0x22));
+    fs::copy_file(Program("boot.rom"), Temp("boot.rom"));
+    ini_ =
+        "[rom]\r\naktivni=1\r\nopis1=one\r\ncrt1=boot.rom\r\nbas1=b1.rom\r\nopis2=two\r\ncrt2=boot.rom\r\n"
+        "bas2=b2.rom\r\nopis3=missing\r\ncrt3=boot.rom\r\nbas3=nothing.rom\r\n; kept as it is\r\n"
+        "[ekran]\r\nx2=0\r\nxk=5\r\nyk=6\r\n[emulacija]\r\nuspori=1\r\n[kazeta]\r\nzvuk=1\r\nturbo=0\r\ndatoteka=\r\n";
+    std::ofstream(Temp("LurakEmulator.ini"), std::ios::binary) << ini_;
+  }
+  std::string ini_;
+};
+
+TEST_F(RomSetRunner, BootsTheActiveRomSetFromTheFolder) {
+  const Result r = Run({"--dir", dir_.string(), "--until-trap", "--print-memory", "10:2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(MemoryBytes(r, "0010"), (std::vector<int>{0x11, 0xA5}));
+  EXPECT_EQ(ReadText(Temp("LurakEmulator.ini")), ini_);  // never written unless asked
+}
+
+TEST_F(RomSetRunner, RomSetOptionIsForThisRunOnly) {
+  const Result r = Run({"--dir", dir_.string(), "--rom-set", "2", "--until-trap", "--print-memory", "10:2"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(MemoryBytes(r, "0010"), (std::vector<int>{0x22, 0xA5}));
+  EXPECT_EQ(ReadText(Temp("LurakEmulator.ini")), ini_);
+  const Result w =
+      Run({"--dir", dir_.string(), "--rom-set", "2", "--until-trap", "--write-settings"});
+  ASSERT_EQ(w.status, 0) << w.err;
+  const std::string written = ReadText(Temp("LurakEmulator.ini"));
+  EXPECT_NE(written.find("aktivni=1\r\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("uspori=1\r\n"), std::string::npos) << written;  // the run's pacing is not the setting
+  EXPECT_NE(written.find("; kept as it is\r\n"), std::string::npos);
+}
+
+TEST_F(RomSetRunner, AMissingRomImageEndsTheRunWithTheStandardText) {
+  const Result r = Run({"--dir", dir_.string(), "--rom-set", "3", "--until-trap"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("File not found"), std::string::npos) << r.err;
+}
+
+TEST_F(Runner, SnapshotsSaveAndLoadTheRunningMachine) {
+  const fs::path dmp = Temp("draw.dmp");
+  const Result saved = Run({"--load", Program("draw.bin") + "@400", "--pc", "400", "--until-trap",
+                            "--save-snapshot", dmp.string()});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  const std::vector<uint8_t> snap = ReadBytes(dmp);
+  ASSERT_EQ(snap.size(), 32800u);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(saved.lines.back(), m, std::regex("PC=([0-9A-F]{4})")));
+  const int trapPc = std::stoi(m[1], nullptr, 16);
+  EXPECT_EQ(snap[6] | (snap[7] << 8), trapPc);
+  EXPECT_EQ(snap[32 + 0x6000], 0x01);  // the picture's first byte
+
+  // Loaded after the reset, the machine goes on at the snapshot's PC with
+  // its memory; nothing else needs loading.
+  const Result loaded = Run({"--load-snapshot", dmp.string(), "--steps", "1", "--print-memory", "6000:2"});
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_EQ(loaded.lines.back().substr(0, 7), saved.lines.back().substr(0, 7));
+  EXPECT_EQ(MemoryBytes(loaded, "6000"), (std::vector<int>{0x01, 0xFF}));
+
+  WriteBytes(Temp("short.dmp"), std::vector<uint8_t>(snap.begin(), snap.begin() + 1000));
+  const Result shortFile = Run({"--load-snapshot", Temp("short.dmp").string(), "--cycles", "1"});
+  EXPECT_EQ(shortFile.status, 1);
+  EXPECT_NE(shortFile.err.find("Read beyond end of file"), std::string::npos) << shortFile.err;
+}
+
+}  // namespace
