@@ -325,6 +325,8 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
       HandleKey(watched, event);
       return false;  // left for the controls as well
     case QEvent::Quit:
+      // Refused before Qt starts closing windows one by one, so that the
+      // memory viewer is not closed by a quit that the main window refuses.
       return watched == qApp && IsRunning();
     default:
       return QWidget::eventFilter(watched, event);

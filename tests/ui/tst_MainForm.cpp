@@ -146,24 +146,12 @@ class MainFormTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     f.move(123, 45);
     bool closedWhileRunning = true;
-    bool quitWhileRunning = true;
-    int loopResult = 0;
     QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
       Click(f.sbClose);  // greyed: does nothing
       closedWhileRunning = f.close();
-      // A quit of the whole program is refused the same way, and the
-      // program goes on: the machine runs and event loops still run.
-      QCoreApplication::quit();
-      QCoreApplication::processEvents();
-      quitWhileRunning = f.machine().RunState != lurak::ReqNone;
-      QEventLoop loop;
-      QTimer::singleShot(10, &loop, [&] { loop.exit(7); });
-      loopResult = loop.exec();
       Click(f.sbStop);
     }));
     QVERIFY(!closedWhileRunning);
-    QVERIFY(!quitWhileRunning);
-    QCOMPARE(loopResult, 7);
     QVERIFY(!f.IsClosed());
     QVERIFY(f.isVisible());
     QVERIFY(!Ini(folder).contains(QStringLiteral("xk=123")));
@@ -175,6 +163,43 @@ class MainFormTest : public QObject {
     QVERIFY2(ini.contains(QStringLiteral("xk=123\r\n")), qPrintable(ini));
     QVERIFY2(ini.contains(QStringLiteral("yk=45\r\n")), qPrintable(ini));
     QVERIFY(errors_.isEmpty());
+  }
+
+  // As in the program, inside the application's message loop: a quit of
+  // the whole program while the machine runs is refused like the close box,
+  // and everything goes on (the machine, event loops, the message loop);
+  // once stopped, a quit closes the window and writes the settings.
+  void quitIsRefusedWhileRunning() {
+    ProgramFolder folder;
+    TfrmMain f(folder.Path());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    bool runningAfterQuit = false;
+    int nestedLoopResult = 0;
+    bool watchdog = false;
+    QTimer::singleShot(0, [&] {
+      watchdog = !WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
+        QCoreApplication::quit();
+        QCoreApplication::processEvents();
+        runningAfterQuit = f.machine().RunState == lurak::ReqNone && f.isVisible();
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, [&] { loop.exit(7); });
+        nestedLoopResult = loop.exec();
+        Click(f.sbStop);
+      });
+      QTimer::singleShot(20, [] { QCoreApplication::exit(5); });
+    });
+    QCOMPARE(QCoreApplication::exec(), 5);
+    QVERIFY(!watchdog);
+    QVERIFY(runningAfterQuit);
+    QCOMPARE(nestedLoopResult, 7);
+    QVERIFY(!f.IsClosed());
+
+    f.move(77, 66);
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(f.IsClosed());
+    QVERIFY(Ini(folder).contains(QStringLiteral("xk=77\r\n")));
   }
 
   void f10WritesTheCaptureWhileRunning() {
