@@ -20,8 +20,35 @@ namespace cpu_detail {
 
 #define LURAK_CPU_INLINE [[gnu::always_inline]] inline
 
-// The processor's registers while the core runs. Every field holds the
-// register's value zero-extended: A, X, Y and S below 0x100, PC below 0x10000.
+// Cycles per opcode, row = high digit, column = low digit; CycleTable is
+// this table. Every execution of an opcode costs its entry, including the
+// opcodes that do nothing; a taken branch costs one more, and nothing costs
+// extra for a page crossing. Known at compile time here so that each
+// opcode's code charges a constant.
+inline constexpr uint8_t Cycles[256] = {
+    // 0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F
+    7, 6, 2, 8, 3, 3, 5, 5, 3, 2, 2, 2, 4, 4, 6, 6,  // 0
+    2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 5, 5, 7, 7,  // 1
+    6, 6, 2, 8, 3, 3, 5, 5, 4, 2, 2, 2, 4, 4, 6, 6,  // 2
+    2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 5, 5, 7, 7,  // 3
+    6, 6, 2, 8, 3, 3, 5, 5, 3, 2, 2, 2, 3, 4, 6, 6,  // 4
+    2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 5, 5, 7, 7,  // 5
+    6, 6, 2, 8, 3, 3, 5, 5, 4, 2, 2, 2, 5, 4, 6, 6,  // 6
+    2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 5, 5, 7, 7,  // 7
+    2, 6, 2, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 4, 4, 4,  // 8
+    2, 6, 2, 6, 4, 4, 4, 4, 2, 5, 2, 5, 5, 5, 5, 5,  // 9
+    2, 6, 2, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 4, 4, 4,  // A
+    2, 5, 2, 5, 4, 4, 4, 4, 2, 4, 2, 5, 4, 4, 4, 4,  // B
+    2, 6, 2, 8, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 6,  // C
+    2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 5, 5, 7, 7,  // D
+    2, 6, 2, 8, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 6,  // E
+    2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 5, 5, 7, 7,  // F
+};
+
+// The processor's registers while the core runs. A, X, Y and S hold the
+// register's value zero-extended (below 0x100). PC and effective addresses
+// are only correct modulo 0x10000: every bus access takes the low 16 bits,
+// so the wrap-around costs nothing on the path from one byte to the next.
 struct Regs {
   uint32_t A;
   uint32_t X;
@@ -82,7 +109,7 @@ struct Core {
   // The next byte of the instruction stream.
   LURAK_CPU_INLINE static uint32_t Next(Regs& r) {
     uint32_t v = Fetch(r.PC);
-    r.PC = (r.PC + 1) & 0xFFFF;
+    r.PC += 1;
     return v;
   }
   LURAK_CPU_INLINE static void Push(Regs& r, uint32_t v) {
@@ -103,8 +130,8 @@ struct Core {
     uint32_t hi = Next(r);
     return lo | (hi << 8);
   }
-  LURAK_CPU_INLINE static uint32_t AbsX(Regs& r) { return (Abs(r) + r.X) & 0xFFFF; }
-  LURAK_CPU_INLINE static uint32_t AbsY(Regs& r) { return (Abs(r) + r.Y) & 0xFFFF; }
+  LURAK_CPU_INLINE static uint32_t AbsX(Regs& r) { return Abs(r) + r.X; }
+  LURAK_CPU_INLINE static uint32_t AbsY(Regs& r) { return Abs(r) + r.Y; }
   // The high pointer byte comes from the address after the low one, without
   // wrapping inside page zero (a pointer at 0x00FF ends at 0x0100).
   LURAK_CPU_INLINE static uint32_t IzX(Regs& r) {
@@ -117,7 +144,7 @@ struct Core {
     uint32_t z = Next(r);
     uint32_t lo = Fetch(z);
     uint32_t hi = Fetch(z + 1);
-    return ((lo | (hi << 8)) + r.Y) & 0xFFFF;
+    return (lo | (hi << 8)) + r.Y;
   }
 
   // ---- operations ---------------------------------------------------------
@@ -204,10 +231,10 @@ struct Core {
   LURAK_CPU_INLINE static void Branch(Regs& r, bool taken) {
     if (taken) {
       uint32_t off = Fetch(r.PC);
-      r.PC = (r.PC + 1 + off - ((off & 0x80) << 1)) & 0xFFFF;
+      r.PC = r.PC + 1 + off - ((off & 0x80) << 1);
       r.Budget -= 1;
     } else {
-      r.PC = (r.PC + 1) & 0xFFFF;
+      r.PC += 1;
     }
   }
 
@@ -389,7 +416,7 @@ struct Core {
       case 0x6C: {
         const uint32_t q = Abs(r);
         const uint32_t lo = Read(q);
-        const uint32_t hi = Read((q + 1) & 0xFFFF);
+        const uint32_t hi = Read(q + 1);
         r.PC = lo | (hi << 8);
       } break;
       case 0x20: {
@@ -397,14 +424,14 @@ struct Core {
         // pushed address is that of the JSR's last byte.
         const uint32_t lo = Next(r);
         const uint32_t hi = Fetch(r.PC);
-        Push(r, r.PC >> 8);
+        Push(r, (r.PC >> 8) & 0xFF);
         Push(r, r.PC & 0xFF);
         r.PC = lo | (hi << 8);
       } break;
       case 0x60: {
         const uint32_t lo = Pull(r);
         const uint32_t hi = Pull(r);
-        r.PC = ((lo | (hi << 8)) + 1) & 0xFFFF;
+        r.PC = (lo | (hi << 8)) + 1;
       } break;
       case 0x40: {
         UnpackP(r, Pull(r) | Flag5);
@@ -413,8 +440,8 @@ struct Core {
         r.PC = lo | (hi << 8);
       } break;
       case 0x00: {
-        r.PC = (r.PC + 1) & 0xFFFF;
-        Push(r, r.PC >> 8);
+        r.PC += 1;
+        Push(r, (r.PC >> 8) & 0xFF);
         Push(r, r.PC & 0xFF);
         Push(r, PackP(r) | FlagB);
         r.P = (r.P & ~uint32_t{FlagD}) | FlagI;
@@ -477,16 +504,17 @@ struct Core {
     return false;
   }
 
-  // Steps 1 and 2: the opcode fetch and its charge.
-  LURAK_CPU_INLINE static uint32_t FetchOpcode(CpuState& s, Regs& r) {
-    const uint32_t op = Next(r);
-    r.Budget -= CycleTable[op];
+  // Steps 2 and 3 for one opcode, after its fetch: the charge, visible in
+  // the record to every hook the instruction calls, then the instruction.
+  template <unsigned Op>
+  LURAK_CPU_INLINE static void Instruction(CpuState& s, Regs& r) {
+    r.Budget -= Cycles[Op];
     s.Budget = r.Budget;
-    return op;
+    Exec<Op>(s, r);
   }
 };
 
-// Every opcode value, for building the dispatch.
+// X(n) for every opcode value n, for building the dispatch and tables.
 #define LURAK_OPS16(X, h)                                                                  \
   X(h##0) X(h##1) X(h##2) X(h##3) X(h##4) X(h##5) X(h##6) X(h##7) X(h##8) X(h##9) X(h##A) \
       X(h##B) X(h##C) X(h##D) X(h##E) X(h##F)
@@ -539,11 +567,10 @@ template <CpuBus Bus>
 bool CpuStep(CpuState& s) {
   using C = cpu_detail::Core<Bus>;
   cpu_detail::Regs r = cpu_detail::Load(s);
-  const uint32_t op = C::FetchOpcode(s, r);
-  switch (op) {
-#define LURAK_STEP_CASE(n) \
-  case n:                  \
-    C::template Exec<n>(s, r); \
+  switch (C::Next(r)) {
+#define LURAK_STEP_CASE(n)           \
+  case n:                            \
+    C::template Instruction<n>(s, r); \
     break;
     LURAK_ALL_OPS(LURAK_STEP_CASE)
 #undef LURAK_STEP_CASE
@@ -566,13 +593,13 @@ uint16_t CpuRun(CpuState& s) {
   uint32_t op;
 
 fetch:
-  op = C::FetchOpcode(s, r);
+  op = C::Next(r);
   goto* dispatch[op];
 
-#define LURAK_RUN_OP(n)                 \
-  op_##n : C::template Exec<n>(s, r);   \
-  if (r.Budget <= 0) goto end_of_budget; \
-  op = C::FetchOpcode(s, r);            \
+#define LURAK_RUN_OP(n)                      \
+  op_##n : C::template Instruction<n>(s, r); \
+  if (r.Budget <= 0) goto end_of_budget;     \
+  op = C::Next(r);                           \
   goto* dispatch[op];
   LURAK_ALL_OPS(LURAK_RUN_OP)
 #undef LURAK_RUN_OP
@@ -586,7 +613,5 @@ end_of_budget:
 }
 
 #undef LURAK_CPU_INLINE
-#undef LURAK_ALL_OPS
-#undef LURAK_OPS16
 
 }  // namespace lurak
