@@ -139,10 +139,18 @@ void TfrmDump::FormShow() {
 }
 
 void TfrmDump::TimerTimer() {
-  ListBox->clear();
-  QStringList lines;
-  for (int i = 0; i < 16; ++i) lines << DumpLine(m_, m_.DumpStart + 8 * i);
-  ListBox->addItems(lines);
+  // The list is rebuilt at every tick, so a line selected in it does not
+  // stay selected. Its lines are rewritten in place rather than removed and
+  // added again: a list refilled from scratch lays itself out only on a
+  // later pass of the event loop, and while the machine runs the next tick
+  // always comes first, so it would never be painted with its lines.
+  ListBox->clearSelection();
+  ListBox->setCurrentItem(nullptr);
+  if (ListBox->count() != 16) {
+    ListBox->clear();
+    for (int i = 0; i < 16; ++i) ListBox->addItem(QString());
+  }
+  for (int i = 0; i < 16; ++i) ListBox->item(i)->setText(DumpLine(m_, m_.DumpStart + 8 * i));
 
   QString flags;
   for (int bit = 7; bit >= 0; --bit) flags += (m_.Cpu.P >> bit) & 1 ? QLatin1Char('1') : QLatin1Char('0');

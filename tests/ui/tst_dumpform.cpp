@@ -2,7 +2,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QImage>
 #include <QTest>
+#include <chrono>
+#include <thread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -21,6 +24,7 @@ class TestDumpForm : public QObject {
   void arrowKeysPageOnceThroughTheFocusedControl_data();
   void arrowKeysPageOnceThroughTheFocusedControl();
   void refreshesWhileShownAndKeepsPage();
+  void showsLinesWhileTheMachineRuns();
 };
 
 namespace {
@@ -158,6 +162,26 @@ void TestDumpForm::refreshesWhileShownAndKeepsPage() {
   // Shown again while shown: nothing is reset.
   dump.ShowViewer();
   QCOMPARE(dump.ListBox->count(), 16);
+}
+
+void TestDumpForm::showsLinesWhileTheMachineRuns() {
+  lurak::test::MachineInTempDir t;
+  TfrmDump dump(t.machine);
+  dump.ShowViewer();
+  QVERIFY(QTest::qWaitForWindowExposed(&dump));
+  // As the run loop does: a slice of 15 ms, then one delivery of whatever
+  // events are pending, over and over.
+  for (int slice = 0; slice < 20; ++slice) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+  QCOMPARE(dump.ListBox->count(), 16);
+  // The list paints its lines: the text of the last one darkens its row.
+  const QImage picture = dump.ListBox->viewport()->grab().toImage();
+  int dark = 0;
+  for (int y = 15 * 13; y < 16 * 13; ++y)
+    for (int x = 0; x < picture.width(); ++x) dark += qGray(picture.pixel(x, y)) < 128;
+  QVERIFY2(dark > 50, qPrintable(QString::number(dark)));
 }
 
 QTEST_MAIN(TestDumpForm)
