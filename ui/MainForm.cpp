@@ -21,7 +21,7 @@
 #include "media/RomSet.h"
 #include "media/Snapshot.h"
 #include "ui/AboutForm.h"
-#include "ui/DialogArt.h"
+#include "ui/DialogArt.h"  // the windows' font
 #include "ui/DumpForm.h"
 #include "ui/KazetaForm.h"
 #include "ui/KeyMap.h"
@@ -106,7 +106,7 @@ void TfrmMain::BuildControls() {
     b->setFocusPolicy(Qt::NoFocus);
     b->setGeometry(x, ButtonTop, ButtonWidth, ButtonHeight);
     b->setIconSize(picture.size());
-    b->setIcon(greyed ? IconWithGreyed(picture) : QIcon(picture));
+    b->setIcon(greyed ? ToolbarIcon(picture) : QIcon(picture));
     b->setToolTip(hint);
     connect(b, &QToolButton::clicked, this, handler);
     return b;

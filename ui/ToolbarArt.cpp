@@ -215,6 +215,28 @@ QPixmap ClosePicture() {
   });
 }
 
+QPixmap GreyedPicture(const QPixmap& picture) {
+  QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = row[x];
+      const int lum = (qRed(c) * 77 + qGreen(c) * 151 + qBlue(c) * 28) >> 8;
+      const int grey = 112 + lum / 2;
+      row[x] = qRgba(grey, grey, grey, qAlpha(c));
+    }
+  }
+  return QPixmap::fromImage(image);
+}
+
+QIcon ToolbarIcon(const QPixmap& picture) {
+  QIcon icon;
+  icon.addPixmap(picture, QIcon::Normal);
+  icon.addPixmap(picture, QIcon::Active);
+  icon.addPixmap(GreyedPicture(picture), QIcon::Disabled);
+  return icon;
+}
+
 QPixmap ComputerIcon(int size) {
   return Paint(size, [size](QPainter& p) {
     p.scale(size / 64.0, size / 64.0);

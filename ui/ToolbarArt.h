@@ -18,6 +18,12 @@ QPixmap SetupPicture();  // tools: a spanner and a screwdriver
 QPixmap AboutPicture();  // red question mark on a yellow disc
 QPixmap ClosePicture();  // an open door, 18 x 18
 
+// The disabled state's picture: the same drawing in light greys, so that a
+// greyed button still shows what it does.
+QPixmap GreyedPicture(const QPixmap& picture);
+// A button's icon: the picture, and for the disabled state its greyed one.
+QIcon ToolbarIcon(const QPixmap& picture);
+
 // A small computer: a monitor on a keyboard unit, at 16, 32, 48 and 64
 // pixels.
 QIcon ProgramIcon();
