@@ -1,0 +1,201 @@
+// lurak-tap: makes tape files for the free ROM's loader from binaries, lists
+// a tape file's directory as the tape dialog does, and takes a recording
+// back out as a binary.
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "media/FileIo.h"
+#include "media/IoError.h"
+#include "media/Tape.h"
+#include "tools/lurak-tap/TapeRecording.h"
+
+namespace lurak::tap {
+namespace {
+
+constexpr const char* Usage =
+    "usage:\n"
+    "  lurak-tap create OUT.tap [--name NAME] [--load ADDR] [--start ADDR] FILE ...\n"
+    "      each FILE becomes one recording; the options before a FILE are for that file:\n"
+    "      NAME (at most 10 characters) defaults to the file's name without its extension,\n"
+    "      ADDR (hexadecimal) to 1000, the start address to the load address\n"
+    "  lurak-tap list TAPE\n"
+    "      the directory, one line per recording, as the tape dialog shows it\n"
+    "  lurak-tap extract TAPE NAME OUT\n"
+    "      the data of the recording NAME (or #N, the N-th listed line), checked\n";
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The whole file, or its first limit + 1 bytes when it is longer, so that
+// the caller sees that it is too long.
+std::vector<uint8_t> ReadFile(const std::string& path, size_t limit) {
+  try {
+    InFile in(path);
+    std::vector<uint8_t> bytes(limit + 1);
+    bytes.resize(in.ReadAt(0, bytes.data(), bytes.size()));
+    in.Close();
+    return bytes;
+  } catch (const IoError& e) {
+    throw TapeError(path + ": " + e.what());
+  }
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  try {
+    ReplaceFile(path, bytes.data(), bytes.size());
+  } catch (const IoError& e) {
+    throw TapeError(path + ": " + e.what());
+  }
+}
+
+uint16_t ParseAddress(std::string_view text) {
+  if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
+  else if (text.starts_with("$")) text.remove_prefix(1);
+  if (text.empty() || text.size() > 4) throw UsageError("bad address: " + std::string(text));
+  unsigned v = 0;
+  for (char c : text) {
+    unsigned d;
+    if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+    else throw UsageError("bad address: " + std::string(text));
+    v = v * 16 + d;
+  }
+  return static_cast<uint16_t>(v);
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+int Create(const std::vector<std::string>& args) {
+  if (args.empty()) throw UsageError("create needs the name of the tape file");
+  const std::string out = args[0];
+  std::vector<Recording> recordings;
+  // The options for the next file; -1 is not given.
+  std::optional<std::string> name;
+  int32_t load = -1, start = -1;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 >= args.size()) throw UsageError(a + " needs a value");
+      return args[++i];
+    };
+    if (a == "--name") {
+      name = value();
+    } else if (a == "--load") {
+      load = ParseAddress(value());
+    } else if (a == "--start") {
+      start = ParseAddress(value());
+    } else if (a.starts_with("--")) {
+      throw UsageError("unknown option " + a);
+    } else {
+      Recording r;
+      r.name = name.value_or(BaseName(a));
+      StoredName(r.name);  // a bad name is refused before the file is read
+      r.load = load >= 0 ? static_cast<uint16_t>(load) : uint16_t{0x1000};
+      r.start = start >= 0 ? static_cast<uint16_t>(start) : r.load;
+      r.data = ReadFile(a, 0xFFFF);
+      if (r.data.size() > 0xFFFF)
+        throw TapeError(a + ": too large for a recording (at most 65535 bytes)");
+      recordings.push_back(std::move(r));
+      name.reset();
+      load = start = -1;
+    }
+  }
+  if (recordings.empty()) throw UsageError("create needs at least one binary file");
+  if (name || load >= 0 || start >= 0) throw UsageError("options after the last file belong to no file");
+  WriteFile(out, BuildTape(recordings));
+  return 0;
+}
+
+std::vector<uint8_t> ReadTape(const std::string& path) {
+  std::vector<uint8_t> tape = ReadFile(path, MaxTapeSize);
+  // The player reads no further than its image.
+  if (tape.size() > MaxTapeSize) tape.resize(MaxTapeSize);
+  return tape;
+}
+
+int List(const std::vector<std::string>& args) {
+  if (args.size() != 1) throw UsageError("list needs one tape file");
+  const std::vector<uint8_t> tape = ReadTape(args[0]);
+  for (const TapeListLine& line : BuildTapeList(Directory(tape))) std::printf("%s\n", line.text.c_str());
+  return 0;
+}
+
+int Extract(const std::vector<std::string>& args) {
+  if (args.size() != 3) throw UsageError("extract needs a tape file, a name and an output file");
+  const std::string& want = args[1];
+  const std::vector<uint8_t> tape = ReadTape(args[0]);
+  const std::array<uint8_t, TapeDirectorySize> dir = Directory(tape);
+  const std::vector<TapeListLine> lines = BuildTapeList(dir);
+  std::optional<TapeListLine> chosen;
+  if (want.size() > 1 && want[0] == '#') {
+    size_t n = 0;
+    for (char c : want.substr(1)) {
+      if (c < '0' || c > '9' || n > 100) throw UsageError("bad line number: " + want);
+      n = n * 10 + static_cast<size_t>(c - '0');
+    }
+    if (n < 1 || n > lines.size())
+      throw TapeError(args[0] + ": there is no line " + want.substr(1) + " (" + std::to_string(lines.size()) +
+                      " listed)");
+    chosen = lines[n - 1];
+  } else {
+    for (const TapeListLine& line : lines) {
+      std::string name = line.text.substr(0, NameSize);
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      if (line.text[11] == 'B' && name == want) {
+        chosen = line;
+        break;
+      }
+    }
+    if (!chosen) throw TapeError(args[0] + ": no recording named " + want);
+  }
+  if (chosen->text[11] != 'B') throw TapeError(args[0] + ": the entry is not a recording of kind B");
+  const Recording r = DecodeRecording(tape, static_cast<size_t>(TapeEntryOffset(dir, chosen->entry)));
+  std::string listed = chosen->text.substr(0, NameSize);
+  while (!listed.empty() && listed.back() == ' ') listed.pop_back();
+  if (listed != r.name)
+    throw TapeError("damaged tape: the directory names " + listed + ", the recording " + r.name);
+  WriteFile(args[2], r.data);
+  std::printf("%s: %zu bytes, load %04X, start %04X\n", r.name.c_str(), r.data.size(), r.load, r.start);
+  return 0;
+}
+
+int Main(int argc, char** argv) {
+  if (argc >= 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::fputs(Usage, stdout);
+    return 0;
+  }
+  if (argc < 2) throw UsageError("say what to do: create, list or extract");
+  const std::string command = argv[1];
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  if (command == "create") return Create(args);
+  if (command == "list") return List(args);
+  if (command == "extract") return Extract(args);
+  throw UsageError("unknown command " + command);
+}
+
+}  // namespace
+}  // namespace lurak::tap
+
+int main(int argc, char** argv) {
+  using namespace lurak::tap;
+  try {
+    return Main(argc, argv);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "lurak-tap: %s\n%s", e.what(), Usage);
+    return 2;
+  } catch (const TapeError& e) {
+    std::fprintf(stderr, "lurak-tap: %s\n", e.what());
+    return 1;
+  }
+}
