@@ -55,8 +55,7 @@ TfrmKazeta::TfrmKazeta(Machine& m, QWidget* parent)
 
 void TfrmKazeta::FormShow() {
   ClearList();
-  lblKazeta->setText(QString::fromStdString(m_.settings.datoteka));
-  lblKazeta->adjustSize();
+  SetPathLabel(QString::fromStdString(m_.settings.datoteka));
   if (!m_.settings.datoteka.empty()) LoadAndReport();
 }
 
@@ -69,16 +68,14 @@ void TfrmKazeta::btnOtvoriClick() {
   if (chosen.isEmpty()) return;
   const QString path = QFileInfo(chosen).absoluteFilePath();
   m_.settings.datoteka = path.toStdString();
-  lblKazeta->setText(path);
-  lblKazeta->adjustSize();
+  SetPathLabel(path);
   ClearList();
   LoadAndReport();
 }
 
 void TfrmKazeta::btnZatvoriClick() {
   m_.settings.datoteka.clear();
-  lblKazeta->clear();
-  lblKazeta->adjustSize();
+  SetPathLabel(QString());
   ClearList();
 }
 
@@ -105,6 +102,13 @@ void TfrmKazeta::UcitajKazetu() {
     lineEntries_.push_back(line.entry);
   }
   if (ListBox->count() > 0) ListBox->setCurrentRow(0);
+}
+
+void TfrmKazeta::SetPathLabel(const QString& path) {
+  lblKazeta->setText(path);
+  lblKazeta->adjustSize();
+  // A long path runs past the dialog's edge; the tip shows all of it.
+  lblKazeta->setToolTip(path);
 }
 
 void TfrmKazeta::ClearList() {

@@ -40,6 +40,7 @@ class TfrmKazeta : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void SetPathLabel(const QString& path);
   void ClearList();
   void LoadAndReport();
 

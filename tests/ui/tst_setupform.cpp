@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <utility>
 
 #include "DialogTestSupport.h"
 #include "media/Settings.h"
@@ -23,6 +25,8 @@ class TestSetupForm : public QObject {
   void acceptStoresValues();
   void romItemsStandForTheirSets_data();
   void romItemsStandForTheirSets();
+  void typedTextCountsAsTheItemItSpells_data();
+  void typedTextCountsAsTheItemItSpells();
   void tabOrder();
 };
 
@@ -169,6 +173,37 @@ void TestSetupForm::romItemsStandForTheirSets() {
   if (choose >= 0) dlg.ComboBox1->setCurrentIndex(choose);
   dlg.BitBtn1Click();
   QCOMPARE(t.machine.settings.aktivni, stored);
+}
+
+void TestSetupForm::typedTextCountsAsTheItemItSpells_data() {
+  QTest::addColumn<QString>("rom");
+  QTest::addColumn<QString>("size");
+  QTest::addColumn<int>("aktivni");
+  QTest::addColumn<int>("x2");
+  QTest::newRow("items spelled out") << "verzija 102" << "dvostruko" << 1 << 1;
+  // No item: the ROM set stays, the size is stored as no selection (-1,
+  // which shows the normal size).
+  QTest::newRow("no such items") << "verzija 999" << "ogromno" << 2 << -1;
+}
+
+void TestSetupForm::typedTextCountsAsTheItemItSpells() {
+  QFETCH(QString, rom);
+  QFETCH(QString, size);
+  QFETCH(int, aktivni);
+  QFETCH(int, x2);
+  lurak::test::MachineInTempDir t;
+  lurak::ReadSettings(t.machine);
+  TfrmSetup dlg(t.machine);
+  dlg.show();
+  for (auto [box, text] : {std::pair{dlg.ComboBox1, rom}, std::pair{dlg.ComboBox2, size}}) {
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), text);
+    QCOMPARE(box->currentText(), text);
+  }
+  QCOMPARE(dlg.ComboBox1->count(), 2);  // typing adds no item
+  dlg.BitBtn1Click();
+  QCOMPARE(t.machine.settings.aktivni, aktivni);
+  QCOMPARE(t.machine.settings.x2, x2);
 }
 
 void TestSetupForm::tabOrder() {
