@@ -87,6 +87,13 @@ void TestDumpForm::lineTextAndLabels() {
   QCOMPARE(dump.lblNMI->text(), QStringLiteral("1234"));
   QCOMPARE(dump.lblRES->text(), QStringLiteral("C000"));
   QCOMPARE(dump.lblIRQ->text(), QStringLiteral("ABCD"));
+
+  // The list is rebuilt at every tick: a selected line does not stay so.
+  dump.ListBox->setCurrentRow(3);
+  QCOMPARE(dump.ListBox->selectedItems().size(), 1);
+  dump.TimerTimer();
+  QVERIFY(dump.ListBox->selectedItems().isEmpty());
+  QCOMPARE(dump.ListBox->currentRow(), -1);
 }
 
 void TestDumpForm::lastPageAndRightKey() {
