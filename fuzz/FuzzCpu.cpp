@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // machine's own (a load keeps it), here short so that many slices end.
   in.Bytes(&m.Cpu, sizeof m.Cpu);
   uint16_t period = in.U16();
-  m.Cpu.Period = period < 0x8000 ? 100 + period % 4000 : DefaultPeriod;
+  m.Cpu.Period = period < 0x8000 ? 1500 + period % 6000 : DefaultPeriod;
   // The hook's refill: a loaded Budget never lasts.
   m.Cpu.Budget = m.Cpu.Period;
 
