@@ -230,8 +230,8 @@ struct Core {
   // one skips the offset without fetching it.
   LURAK_CPU_INLINE static void Branch(Regs& r, bool taken) {
     if (taken) {
-      uint32_t off = Fetch(r.PC);
-      r.PC = r.PC + 1 + off - ((off & 0x80) << 1);
+      const int32_t off = static_cast<int8_t>(Bus::BusFetch(static_cast<uint16_t>(r.PC)));
+      r.PC = r.PC + 1 + static_cast<uint32_t>(off);
       r.Budget -= 1;
     } else {
       r.PC += 1;
@@ -247,7 +247,7 @@ struct Core {
   }
 
   LURAK_CPU_INLINE static bool Negative(const Regs& r) { return (r.NZ & 0x180) != 0; }
-  LURAK_CPU_INLINE static bool Zero(const Regs& r) { return (r.NZ & 0xFF) == 0; }
+  LURAK_CPU_INLINE static bool Zero(const Regs& r) { return static_cast<uint8_t>(r.NZ) == 0; }
 
   // Step 3 of the run loop for one opcode: what it does after the opcode
   // fetch and the charge of its cycles. Op is a constant, so the switch
@@ -504,12 +504,31 @@ struct Core {
     return false;
   }
 
+  // Does the opcode call any hook after its own fetch? Only those that do
+  // need the charge in the record right away; for the others it lands there
+  // with the next store (at the latest when the record is written back).
+  static constexpr bool CallsHooks(unsigned op) {
+    const unsigned low = op & 0x0F;
+    if (op == 0x08 || op == 0x28 || op == 0x48 || op == 0x68) return true;  // stack
+    if (low == 0x8 || low == 0xA) return false;  // implied and accumulator
+    if (low == 0x2) return op == 0xA2;
+    if (low == 0x3 || low == 0x7 || low == 0xB || low == 0xF) return false;
+    switch (op) {
+      case 0x04: case 0x14: case 0x34: case 0x44: case 0x54: case 0x64: case 0x74:
+      case 0xD4: case 0xF4: case 0x0C: case 0x1C: case 0x3C: case 0x5C: case 0x7C:
+      case 0x9C: case 0xDC: case 0xFC: case 0x80: case 0x89: case 0x9E:
+        return false;  // no-operations
+      default:
+        return true;
+    }
+  }
+
   // Steps 2 and 3 for one opcode, after its fetch: the charge, visible in
   // the record to every hook the instruction calls, then the instruction.
   template <unsigned Op>
   LURAK_CPU_INLINE static void Instruction(CpuState& s, Regs& r) {
     r.Budget -= Cycles[Op];
-    s.Budget = r.Budget;
+    if constexpr (CallsHooks(Op)) s.Budget = r.Budget;
     Exec<Op>(s, r);
   }
 };
