@@ -1,0 +1,224 @@
+// lurak-tap and the recording format: round trips through the tool, the
+// directory it writes, and every refusal with no output file left behind.
+#include <string>
+#include <vector>
+
+#include "RomTestUtil.h"
+#include "media/Tape.h"
+#include "tools/lurak-tap/TapeRecording.h"
+
+namespace lurak::romtest {
+namespace {
+
+TEST(RecordingFormat, CrcIsCrc16WithPolynomial1021FromFFFF) {
+  const std::string check = "123456789";
+  EXPECT_EQ(tap::Crc16(reinterpret_cast<const uint8_t*>(check.data()), check.size()), 0x29B1);
+  EXPECT_EQ(tap::Crc16(nullptr, 0), 0xFFFF);
+}
+
+TEST(RecordingFormat, EncodeAndDecodeAgree) {
+  tap::Recording r;
+  r.name = "PIC";
+  r.load = 0x6000;
+  r.start = 0x6000;
+  r.data.assign(8192, 0x55);
+  const std::vector<uint8_t> tape = tap::BuildTape({r});
+  const std::vector<uint8_t> bytes = tap::EncodeRecording(r);
+  ASSERT_EQ(tape.size(), 360 + bytes.size());
+  EXPECT_EQ(std::vector<uint8_t>(tape.begin() + 360, tape.end()), bytes);
+  // leader, sync, then the header: name padded with spaces, 6000, 2000, 6000
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 64), std::vector<uint8_t>(64, 0));
+  EXPECT_EQ(bytes[64], 0xA5);
+  EXPECT_EQ(std::string(bytes.begin() + 65, bytes.begin() + 75), "PIC       ");
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 75, bytes.begin() + 81),
+            (std::vector<uint8_t>{0x00, 0x60, 0x00, 0x20, 0x00, 0x60}));
+  const tap::Recording back = tap::DecodeRecording(tape, 360);
+  EXPECT_EQ(back.name, "PIC");
+  EXPECT_EQ(back.load, 0x6000);
+  EXPECT_EQ(back.data, r.data);
+}
+
+TEST(RecordingFormat, RecordingsMustFitTheRam) {
+  tap::Recording r;
+  r.name = "X";
+  r.data.assign(0x10, 1);
+  r.load = 0x03F0;
+  EXPECT_THROW(tap::EncodeRecording(r), tap::TapeError);
+  r.load = 0xA7F0;  // ends exactly at the last writable address
+  EXPECT_NO_THROW(tap::EncodeRecording(r));
+  r.load = 0xA7F1;
+  EXPECT_THROW(tap::EncodeRecording(r), tap::TapeError);
+}
+
+using LurakTap = ProgramFolder;
+
+TEST_F(LurakTap, CreateListAndExtractRoundTrip) {
+  std::vector<uint8_t> first(1000), second(256);
+  for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<uint8_t>(i * 7);
+  for (size_t i = 0; i < second.size(); ++i) second[i] = static_cast<uint8_t>(255 - i);
+  WriteBytes(Path("first.bin"), first);
+  WriteBytes(Path("second.prg"), second);
+  Result r = Tap({"create", Path("t.tap").string(), Path("first.bin").string(), "--name", "Second One", "--load",
+                  "0x3000", "--start", "$3010", Path("second.prg").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  r = Tap({"list", Path("t.tap").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "first      B   4 blokova\nSecond One B   1 blokova\n");
+
+  // The same lines as the tape dialog, and the offsets lead to the
+  // recordings.
+  const std::vector<uint8_t> tape = ReadBytes(Path("t.tap"));
+  std::array<uint8_t, TapeDirectorySize> dir{};
+  std::copy_n(tape.begin(), TapeDirectorySize, dir.begin());
+  const std::vector<TapeListLine> lines = BuildTapeList(dir);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(TapeEntryOffset(dir, 0), 360);
+  EXPECT_EQ(TapeEntryOffset(dir, 1), static_cast<int32_t>(360 + tap::EncodeRecording({"first", 0x1000, 0x1000, first}).size()));
+  for (size_t e = 2; e < 20; ++e) EXPECT_EQ(dir[e * 18 + 13], ' ') << "entry " << e << " is empty";
+
+  r = Tap({"extract", Path("t.tap").string(), "first", Path("first.out").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "first: 1000 bytes, load 1000, start 1000\n");
+  EXPECT_EQ(ReadBytes(Path("first.out")), first);
+  r = Tap({"extract", Path("t.tap").string(), "#2", Path("second.out").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Second One: 256 bytes, load 3000, start 3010\n");
+  EXPECT_EQ(ReadBytes(Path("second.out")), second);
+}
+
+TEST_F(LurakTap, TwentyRecordingsFitTheDirectory) {
+  WriteBytes(Path("r.bin"), {1, 2, 3});
+  std::vector<std::string> args = {"create", Path("full.tap").string()};
+  for (int i = 0; i < 20; ++i) {
+    std::string name = "R";
+    name += std::to_string(i);
+    args.insert(args.end(), {"--name", name, Path("r.bin").string()});
+  }
+  const Result r = Tap(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Tap({"list", Path("full.tap").string()}).out.substr(0, 50),
+            "R0         B   1 blokova\nR1         B   1 blokova\n");
+}
+
+struct Refusal {
+  const char* what;
+  const char* message;
+};
+
+class LurakTapRefuses : public ProgramFolder, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(LurakTapRefuses, WithAClearErrorAndNoOutput) {
+  const std::string what = GetParam().what;
+  WriteBytes(Path("ok.bin"), {1, 2, 3});
+  const std::string ok = Path("ok.bin").string();
+  const std::string out = Path("out.file").string();
+  WriteBytes(Path("demo-damaged.tap"), [&] {
+    std::vector<uint8_t> t = ReadBytes(Path("demo.tap"));
+    t[t.size() - 10] ^= 0x80;
+    return t;
+  }());
+  std::vector<std::string> args;
+  if (what == "long name") args = {"create", out, "--name", "ELEVENCHARS", ok};
+  if (what == "long file name") args = {"create", out, Path("abcdefghijk.bin").string()};
+  if (what == "21 entries") {
+    args = {"create", out};
+    for (int i = 0; i < 21; ++i) {
+      std::string name = "R";
+      name += std::to_string(i);
+      args.insert(args.end(), {"--name", name, ok});
+    }
+  }
+  if (what == "too large") {
+    WriteBytes(Path("big.bin"), std::vector<uint8_t>(70000, 0));
+    args = {"create", out, Path("big.bin").string()};
+  }
+  if (what == "past the RAM") {
+    WriteBytes(Path("big.bin"), std::vector<uint8_t>(0x1000, 0));
+    args = {"create", out, "--load", "A000", Path("big.bin").string()};
+  }
+  if (what == "empty") {
+    WriteBytes(Path("empty.bin"), {});
+    args = {"create", out, Path("empty.bin").string()};
+  }
+  if (what == "missing input") args = {"create", out, Path("nothing.bin").string()};
+  if (what == "damaged data") args = {"extract", Path("demo-damaged.tap").string(), "DEMO", out};
+  if (what == "short tape") {
+    WriteBytes(Path("short.tap"), std::vector<uint8_t>(100, ' '));
+    args = {"list", Path("short.tap").string()};
+  }
+  if (what == "unknown name") args = {"extract", Path("demo.tap").string(), "NOPE", out};
+  if (what == "no such line") args = {"extract", Path("demo.tap").string(), "#2", out};
+  if (what == "offset outside") {
+    std::vector<uint8_t> t = ReadBytes(Path("demo.tap"));
+    t[2] = 0x7F;
+    WriteBytes(Path("far.tap"), t);
+    args = {"extract", Path("far.tap").string(), "DEMO", out};
+  }
+  ASSERT_FALSE(args.empty()) << what;
+  const Result r = Tap(args);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(out)) << what;
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos) << "temporary file left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rom, LurakTapRefuses,
+    ::testing::Values(Refusal{"long name", "\"ELEVENCHARS\" is longer than 10 characters"},
+                      Refusal{"long file name", "\"abcdefghijk\" is longer than 10 characters"},
+                      Refusal{"21 entries", "a tape holds at most 20 recordings"},
+                      Refusal{"too large", "too large for a recording"},
+                      Refusal{"past the RAM", "do not fit in the RAM from 0400 to A7FF"},
+                      Refusal{"empty", "the recording is empty"},
+                      Refusal{"missing input", "nothing.bin: File not found"},
+                      Refusal{"damaged data", "damaged tape: the data of DEMO fails its check"},
+                      Refusal{"short tape", "shorter than the 360-byte directory"},
+                      Refusal{"unknown name", "no recording named NOPE"},
+                      Refusal{"no such line", "there is no line 2"},
+                      Refusal{"offset outside", "lies outside the file"}),
+    [](const ::testing::TestParamInfo<Refusal>& p) {
+      std::string n = p.param.what;
+      for (char& ch : n)
+        if (ch == ' ') ch = '_';
+      return n;
+    });
+
+TEST_F(LurakTap, AFailedCreateKeepsAnEarlierFile) {
+  WriteBytes(Path("keep.tap"), {9, 9, 9});
+  const Result r = Tap({"create", Path("keep.tap").string(), "--name", "MUCH TOO LONG", Path("demo.tap").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(ReadBytes(Path("keep.tap")), (std::vector<uint8_t>{9, 9, 9}));
+}
+
+// The build's settings file: the 27 default lines with the free ROM as set 3
+// and active, made only where no settings file exists.
+TEST_F(LurakTap, DefaultSettingsNameTheFreeRomAndNeverOverwrite) {
+  const std::string text = ReadText(Path("LurakEmulator.ini"));
+  EXPECT_EQ(text,
+            "[rom]\r\naktivni=3\r\nopis1=verzija 102\r\ncrt1=crt12.rom\r\nbas1=bas12.rom\r\n"
+            "opis2=verzija 103\r\ncrt2=crt13.rom\r\nbas2=bas13.rom\r\n"
+            "opis3=slobodni ROM\r\ncrt3=lurak-crt.rom\r\nbas3=lurak-bas.rom\r\n"
+            "opis4=\r\ncrt4=\r\nbas4=\r\nopis5=\r\ncrt5=\r\nbas5=\r\n"
+            "[ekran]\r\nx2=0\r\nxk=1\r\nyk=1\r\n[emulacija]\r\nuspori=1\r\n[kazeta]\r\nzvuk=1\r\nturbo=0\r\ndatoteka=\r\n");
+  WriteBytes(Path("LurakEmulator.ini"), {'m', 'i', 'n', 'e'});
+  const std::string cmd = Quote(CMAKE_COMMAND) + " -DOUT=" + Quote(Path("LurakEmulator.ini").string()) + " -P " +
+                          Quote(DEFAULT_SETTINGS_SCRIPT);
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(ReadText(Path("LurakEmulator.ini")), "mine");
+}
+
+TEST(FreeRomImages, AreEightKilobytesEachWithTheVectorsInTheCrtSlot) {
+  const std::vector<uint8_t> bas = ReadBytes(fs::path(LURAK_OUT) / "lurak-bas.rom");
+  const std::vector<uint8_t> crt = ReadBytes(fs::path(LURAK_OUT) / "lurak-crt.rom");
+  ASSERT_EQ(bas.size(), 8192u);
+  ASSERT_EQ(crt.size(), 8192u);
+  for (int v = 0; v < 3; ++v) {
+    const unsigned target = crt[0x1FFA + 2 * v] | crt[0x1FFB + 2 * v] << 8;
+    EXPECT_GE(target, 0xE000u) << "vector " << v;
+  }
+}
+
+}  // namespace
+}  // namespace lurak::romtest
