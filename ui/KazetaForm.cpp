@@ -132,9 +132,11 @@ void TfrmKazeta::showEvent(QShowEvent* event) {
 }
 
 void TfrmKazeta::keyPressEvent(QKeyEvent* event) {
-  // The dialog has no cancel button, so Escape does not close it; the close
-  // box does.
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+  // The dialog has no cancel button, so Escape does not close it (the close
+  // box does), and no default button: Enter presses a button only when that
+  // button has the focus, and the button takes it itself.
+  const int key = event->key();
+  if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
     event->accept();
     return;
   }

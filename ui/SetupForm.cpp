@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -129,6 +130,16 @@ void TfrmSetup::BitBtn1Click() {
 }
 
 void TfrmSetup::BitBtn2Click() { reject(); }
+
+void TfrmSetup::keyPressEvent(QKeyEvent* event) {
+  // No default button: Enter presses a button only when that button has the
+  // focus (and the button takes it itself). Escape cancels.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
 
 void TfrmSetup::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {

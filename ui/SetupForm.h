@@ -41,6 +41,7 @@ class TfrmSetup : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   lurak::Machine& m_;

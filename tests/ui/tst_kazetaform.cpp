@@ -1,6 +1,7 @@
 // The tape dialog: its list, the chosen entry's position, the file dialog
 // and errors.
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -21,7 +22,7 @@ class TestKazetaForm : public QObject {
   void okPositionsAtTheEntryOfTheLine_data();
   void okPositionsAtTheEntryOfTheLine();
   void okWithEmptyListStopsTape();
-  void closeBoxLeavesPosition();
+  void keysAndCloseBoxLeavePosition();
   void openChoosesFileOrCancels();
   void unreadableFileShowsErrorAndStillOpens();
 };
@@ -92,7 +93,7 @@ void TestKazetaForm::listsUsedEntries() {
   QCOMPARE(Lines(dlg.ListBox),
            (QStringList{QStringLiteral("PROGRAM1   B   7 blokova"), QStringLiteral("PODACI     C 1A2B 00FF")}));
   QCOMPARE(dlg.ListBox->currentRow(), 0);
-  QVERIFY(dlg.ListBox->font().fixedPitch());
+  QVERIFY(QFontInfo(dlg.ListBox->font()).fixedPitch());
   // Reading the file fills the tape image but does not move the tape.
   QCOMPARE(t.machine.TapeImage[3], uint8_t{'P'});
   QCOMPARE(t.machine.TapeImage[18 * 2 + 13], uint8_t{'C'});
@@ -153,14 +154,19 @@ void TestKazetaForm::okWithEmptyListStopsTape() {
   QCOMPARE(t.machine.TapePos, 0);
 }
 
-void TestKazetaForm::closeBoxLeavesPosition() {
+void TestKazetaForm::keysAndCloseBoxLeavePosition() {
   lurak::test::MachineInTempDir t;
   t.machine.settings.datoteka = WriteFile(t, "igre.tap", GappedTape()).toStdString();
   t.machine.TapePos = 999;
   TfrmKazeta dlg(t.machine);
   dlg.show();
-  QTest::keyClick(&dlg, Qt::Key_Escape);  // no cancel button: Escape does nothing
+  lurak::test::FakeDialogs fake;
+  // No cancel button and no default button: Escape and Enter on the list do
+  // nothing.
+  QTest::keyClick(dlg.ListBox, Qt::Key_Escape);
+  QTest::keyClick(dlg.ListBox, Qt::Key_Return);
   QVERIFY(dlg.isVisible());
+  QVERIFY(fake.specs.empty());
   dlg.close();
   QVERIFY(!dlg.isVisible());
   QCOMPARE(dlg.result(), int(QDialog::Rejected));

@@ -97,6 +97,8 @@ void TestSetupForm::cancelChangesNothing() {
   TfrmSetup dlg(t.machine);
   dlg.show();
   ChangeEveryControl(dlg);
+  QTest::keyClick(dlg.ComboBox3, Qt::Key_Return);  // no default button
+  QVERIFY(dlg.isVisible());
   if (escape)
     QTest::keyClick(&dlg, Qt::Key_Escape);
   else
