@@ -6,10 +6,10 @@
 .include "lurak.inc"
 
 KEY_ROWS     = 20
-REPEAT_DELAY = 130              ; ticks before a held key repeats (about 0.5 s)
-REPEAT_RATE  = 16               ; ticks between repeats
+REPEAT_DELAY = 200              ; ticks before a held key repeats (about half a second)
+REPEAT_RATE  = 20               ; ticks between repeats (about 20 a second)
 BUFFER_SIZE  = 16               ; a power of two
-TICK_DELAY   = 150              ; idle loop passes per tick, about 3800 cycles
+TICK_DELAY   = 150              ; idle loop passes per tick: a tick is some 3000 to 4000 cycles
 
 .segment "BSS"
 key_now:     .res KEY_ROWS      ; this tick's matrix, a 1 for each held key

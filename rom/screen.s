@@ -149,7 +149,7 @@ CursorBlink:
         sta cursor_shown
 @done:  rts
 
-BLINK_TICKS = 90                ; about a third of a second
+BLINK_TICKS = 150               ; about a third of a second
 
 ; Prints the character in A: CR starts a new line, BS steps back and clears
 ; a cell, codes $20-$7F are drawn and move the cursor on, with a new line at

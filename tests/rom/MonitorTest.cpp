@@ -58,6 +58,20 @@ TEST_F(Monitor, LineEditingWithBackspaceArrowsAndRecall) {
   EXPECT_EQ(rows[0], "> k") << Join(rows);
 }
 
+// A key held down repeats after a delay; one held briefly gives one
+// character (the typing tests above).
+TEST_F(Monitor, HeldKeyRepeats) {
+  const std::vector<std::string> rows =
+      RunForText({"--cycles", Cycles(0, 100), "--key", "65@" + std::to_string(TypeAt) + ":60"});
+  ASSERT_GE(rows[6].size(), 2u) << Join(rows);
+  const std::string typed = rows[6].substr(2);
+  EXPECT_EQ(typed, std::string(typed.size(), 'a')) << Join(rows);
+  // 60 slices are 1.2 million cycles: the first repeat comes after some
+  // 0.6 to 0.8 million, the next ones every 60000 to 80000.
+  EXPECT_GE(typed.size(), 6u) << Join(rows);
+  EXPECT_LE(typed.size(), 20u) << Join(rows);
+}
+
 TEST_F(Monitor, MemoryCommandShowsHexAndText) {
   const std::string line = "m c000 c00f\\n";
   const std::vector<std::string> rows =
