@@ -11,6 +11,7 @@
 #include "cpu/Cpu6502.h"
 #include "machine/Bus.h"
 #include "machine/Keyboard.h"
+#include "machine/RunControl.h"
 #include "machine/Sound.h"
 
 using namespace lurak;
@@ -44,7 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int key = in.Byte();
     if (key != VK_F10 && key != 0) FormKeyDown(m, key);
   }
-  unsigned steps = 1 + in.U16() % 4096;
+  const uint16_t length = in.U16();
+  // Mostly single steps; sometimes the real run loop for a few slices, ended
+  // by a Stop from the slice hook's event delivery.
+  const bool runLoop = (length & 0x8000) != 0;
+  unsigned steps = 1 + length % 4096;
 
   // The rest is memory from PC on, so that a short input is a short program
   // at the start address; what the input does not cover stays 0xFF.
@@ -65,15 +70,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t startPos = m.TapePos;
   const bool tapeInRange = startPos > 0 && startPos < TapeImageSize;
 
-  for (unsigned i = 0; i < steps; ++i) {
-    bool stopped = CpuStep<MachineBus>(m.Cpu);
-    FUZZ_CHECK(m.SoundLength >= 0 && m.SoundLength <= SoundBufferSize,
-               "SoundLength " + std::to_string(m.SoundLength));
+  auto checkTape = [&] {
     if (tapeInRange)
       FUZZ_CHECK(m.TapePos >= startPos && m.TapePos <= TapeImageSize,
                  "TapePos " + std::to_string(m.TapePos) + " from " + std::to_string(startPos));
     else
       FUZZ_CHECK(m.TapePos == startPos, "TapePos moved outside the image: " + std::to_string(m.TapePos));
+  };
+
+  if (runLoop) {
+    // A loaded SavedBudget of up to 2^31 would be a run of that many cycles
+    // without a slice end: keep it to what the machine itself can save.
+    m.Cpu.SavedBudget = static_cast<int32_t>(static_cast<uint32_t>(m.Cpu.SavedBudget) % (m.Cpu.Period + 1u));
+    unsigned slices = 1 + steps % 4;
+    fm.host.onMessages = [&] {
+      FUZZ_CHECK(m.SoundLength >= 0 && m.SoundLength <= SoundBufferSize,
+                 "SoundLength " + std::to_string(m.SoundLength));
+      FUZZ_CHECK(m.Cpu.Budget <= 0, "a slice ended with Budget " + std::to_string(m.Cpu.Budget));
+      checkTape();
+      if (--slices == 0) Stop(m);
+    };
+    CpuRun<MachineBus>(m.Cpu);
+    steps = 0;
+  }
+  for (unsigned i = 0; i < steps; ++i) {
+    bool stopped = CpuStep<MachineBus>(m.Cpu);
+    FUZZ_CHECK(m.SoundLength >= 0 && m.SoundLength <= SoundBufferSize,
+               "SoundLength " + std::to_string(m.SoundLength));
+    checkTape();
     FUZZ_CHECK(m.RunState == ReqNone, "RunState changed while running");
     if (stopped) break;
   }
@@ -81,6 +105,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(std::equal(protectedArea.begin(), protectedArea.end(), m.Memory.begin() + LastWritable + 1),
              "a byte above 0xA7FF changed");
   FUZZ_CHECK(m.Memory[SpeakerAddress] == speakerByte, "the speaker address was stored to");
-  CloseSound(m);
+  if (!runLoop) CloseSound(m);
   return 0;
 }

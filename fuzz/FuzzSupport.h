@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,12 +62,18 @@ class FuzzHost : public Host {
   uint32_t Ticks() override { return now_ += 3; }
   void Sleep(uint32_t ms) override { now_ += ms; }
   void ShowError(const std::string& text) override { errors.push_back(text); }
+  // The slice hook's event delivery: whatever the target wants to do there.
+  void ProcessMessages() override {
+    if (onMessages) onMessages();
+  }
   void Reset() {
     errors.clear();
     now_ = 0;
+    onMessages = nullptr;
   }
 
   std::vector<std::string> errors;
+  std::function<void()> onMessages;
 
  private:
   uint32_t now_ = 0;
