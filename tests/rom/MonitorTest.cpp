@@ -72,6 +72,28 @@ TEST_F(Monitor, HeldKeyRepeats) {
   EXPECT_LE(typed.size(), 20u) << Join(rows);
 }
 
+// Runs of the speaker's high level (255) in the sound of a paced run.
+size_t SpeakerPulses(const std::vector<uint8_t>& wav) {
+  size_t runs = 0;
+  for (size_t i = 44; i < wav.size(); ++i)
+    if (wav[i] == 255 && wav[i - 1] != 255) ++runs;
+  return runs;
+}
+
+// Every key press clicks (one short pulse); an error beeps (a tone of many).
+TEST_F(Monitor, KeysClickAndErrorsBeep) {
+  Result r = Run({"--paced", "--cycles", Cycles(1, 20), "--type-at", std::to_string(TypeAt), "--type", "k",
+                  "--audio", Path("click.wav").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(SpeakerPulses(ReadBytes(Path("click.wav"))), 1u);
+
+  r = Run({"--paced", "--cycles", Cycles(3, 40), "--type-at", std::to_string(TypeAt), "--type", "zz\\n",
+           "--audio", Path("beep.wav").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const size_t pulses = SpeakerPulses(ReadBytes(Path("beep.wav")));
+  EXPECT_GE(pulses, 3u + 100u) << "three clicks and a beep";
+}
+
 TEST_F(Monitor, MemoryCommandShowsHexAndText) {
   const std::string line = "m c000 c00f\\n";
   const std::vector<std::string> rows =
