@@ -122,6 +122,18 @@ TEST_F(TapeLoad, LoadByNamePassesOverOtherRecordings) {
   EXPECT_EQ(PrintedMemory(r.out), (std::vector<uint8_t>{0xB1, 0xB2, 0xB3, 0xFF})) << "a's bytes stayed away";
 }
 
+// Play may start anywhere in the leader, part-way into a byte's bits: the
+// loader needs 64 zero bits before the sync and nothing else.
+TEST_F(TapeLoad, LoadStartsAnywhereInTheLeader) {
+  for (const int pos : {360, 371, 415}) {
+    const Result r = Run({"--tape", Path("demo.tap").string(), "--tape-pos", std::to_string(pos), "--cycles",
+                          "20000000", "--type-at", std::to_string(TypeAt), "--type", "l\\n", "--print-memory",
+                          "1000:" + Hex(DemoProgram().size())});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(PrintedMemory(r.out), DemoProgram()) << "from offset " << pos;
+  }
+}
+
 struct BadTape {
   const char* what;
   const char* typed;
