@@ -21,3 +21,13 @@ export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+# A bounded fuzzing run of every reader and of the processor (about a
+# minute per target, several at once); the corpora were already replayed
+# by both test runs above.
+if command -v clang++ >/dev/null; then
+  echo "== fuzzing (libFuzzer, about a minute per target)"
+  scripts/fuzz.sh 60
+else
+  echo "== fuzzing skipped: clang++ not found"
+fi
