@@ -211,12 +211,15 @@ void TfrmMain::sbRunClick() {
   inRun_ = false;
 }
 
+// Stop counts during the whole run, also while Reset pauses it (the Stop
+// then wins); Reset only while the machine really runs, so that a Reset
+// click queued behind a Stop cannot start the machine again.
 void TfrmMain::sbStopClick() {
-  if (machine_.RunState == lurak::ReqNone) lurak::Stop(machine_);
+  if (inRun_) lurak::Stop(machine_);
 }
 
 void TfrmMain::sbResetClick() {
-  if (machine_.RunState == lurak::ReqNone) lurak::Reset(machine_);
+  if (inRun_ && machine_.RunState == lurak::ReqNone) lurak::Reset(machine_);
 }
 
 void TfrmMain::sbLoadClick() {

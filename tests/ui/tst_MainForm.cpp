@@ -202,6 +202,29 @@ class MainFormTest : public QObject {
     QVERIFY(Ini(folder).contains(QStringLiteral("xk=77\r\n")));
   }
 
+  // Reset stands the machine still for a second while it lets events
+  // through; a Stop then ends the run, and closing stays refused.
+  void stopDuringResetEndsTheRun() {
+    ProgramFolder folder;
+    TfrmMain f(folder.Path());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    bool closedDuringReset = true;
+    bool stopClicked = false;
+    QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
+      QTimer::singleShot(0, [&] {
+        closedDuringReset = f.close();
+        Click(f.sbStop);
+        stopClicked = true;
+      });
+      Click(f.sbReset);
+    }));
+    QVERIFY(stopClicked);
+    QVERIFY(!closedDuringReset);
+    QCOMPARE(f.machine().RunState, lurak::ReqStop);
+    CheckToolbar(f, false);
+  }
+
   void f10WritesTheCaptureWhileRunning() {
     ProgramFolder folder;
     TfrmMain f(folder.Path());
