@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
+#include <QComboBox>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "UiTestSupport.h"
@@ -16,6 +18,7 @@
 #include "ui/AboutForm.h"
 #include "ui/KeyMap.h"
 #include "ui/MainForm.h"
+#include "ui/SetupForm.h"
 #include "ui/UiHooks.h"
 
 using lurak::ui::TfrmMain;
@@ -396,6 +399,44 @@ class MainFormTest : public QObject {
     QCOMPARE(errors_, QStringList{QStringLiteral("File not found")});
     // The failed load left the machine in the ROM's loop.
     QVERIFY(pcAfterFailedLoad >= lurak::uitest::LoopStart && pcAfterFailedLoad <= lurak::uitest::LoopEnd);
+  }
+
+  void setupDialogReloadsAndResizesOnlyWhenAccepted_data() {
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<bool>("crtMissing");
+    QTest::newRow("accepted") << true << false;
+    QTest::newRow("cancelled") << false << false;
+    QTest::newRow("accepted, CRT image gone") << true << true;
+  }
+  void setupDialogReloadsAndResizesOnlyWhenAccepted() {
+    QFETCH(bool, accept);
+    QFETCH(bool, crtMissing);
+    ProgramFolder folder;
+    TfrmMain f(folder.Path());
+    lurak::ui::TfrmSetup setup(f.machine(), &f);
+    f.SetForms(nullptr, &setup, nullptr, nullptr);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.move(200, 150);
+    f.machine().Memory[0x0400] = 0x12;  // a program typed in
+    if (crtMissing) QFile::remove(folder.File(QStringLiteral("crt13.rom")));
+    QTimer::singleShot(0, [&] {
+      setup.ComboBox2->setCurrentIndex(1);  // "dvostruko"
+      Click(accept ? setup.BitBtn1 : setup.BitBtn2);
+    });
+    Click(f.sbSetup);  // returns when the dialog has closed
+    if (accept) {
+      QCOMPARE(f.size(), QSize(532, 593));
+      QCOMPARE(f.pos(), QPoint(1, 1));  // back at xk, yk
+      QCOMPARE(f.machine().Memory[0x0400], 0xFF);
+      QCOMPARE(f.machine().Memory[0xE000], crtMissing ? 0xFF : 0xA9);
+      QCOMPARE(errors_, crtMissing ? QStringList{QStringLiteral("File not found")} : QStringList{});
+    } else {
+      QCOMPARE(f.size(), QSize(276, 337));
+      QCOMPARE(f.pos(), QPoint(200, 150));
+      QCOMPARE(f.machine().Memory[0x0400], 0x12);
+      QVERIFY(errors_.isEmpty());
+    }
   }
 
   void modalWindowHoldsTheMachineStill() {
