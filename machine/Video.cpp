@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "media/IoError.h"
 
@@ -37,8 +38,20 @@ void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 const std::array<uint8_t, 256> BitReverse = MakeBitReverse();
 
 void RenderScreen(Machine& m) {
+  // Every byte through BitReverse, eight bytes at a time: swapping neighbour
+  // bits, then pairs, then nibbles reverses each byte of a word, the same
+  // mapping as the table at a fraction of the cost of 8192 lookups (this runs
+  // at every slice end).
   const uint8_t* screen = m.Memory.data() + ScreenStart;
-  for (size_t i = 0; i < m.FrameBitmap.size(); ++i) m.FrameBitmap[i] = BitReverse[screen[i]];
+  uint8_t* frame = m.FrameBitmap.data();
+  for (size_t i = 0; i < m.FrameBitmap.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, screen + i, 8);
+    x = ((x >> 1) & 0x5555555555555555u) | ((x & 0x5555555555555555u) << 1);
+    x = ((x >> 2) & 0x3333333333333333u) | ((x & 0x3333333333333333u) << 2);
+    x = ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
+    std::memcpy(frame + i, &x, 8);
+  }
   m.host.PresentFrame();
 }
 

@@ -1,0 +1,151 @@
+// The whole machine against the bare core, on the processor benchmark's mix:
+//  - WholeMachine: Run with the real slice hook, unpaced: the bus and its
+//    devices, a render of the screen at every slice end and the headless
+//    host's event delivery.
+//  - BareCore: the same mix on a flat 64 KB memory with a slice hook that
+//    only counts.
+// And PacedIdle: the share of one processor core that a paced machine
+// spinning in an idle loop takes, from getrusage over a few seconds.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "cpu/Cpu6502.h"
+#include "machine/Bus.h"
+#include "machine/HeadlessHost.h"
+#include "machine/Machine.h"
+#include "machine/RunControl.h"
+
+namespace {
+
+constexpr uint16_t LoadAddress = 0x0400;
+constexpr int SlicesPerRun = 500;  // 10 million cycles
+
+const std::vector<uint8_t>& MixImage() {
+  static const std::vector<uint8_t> image = [] {
+    std::ifstream in(LURAK_BENCH_MIX, std::ios::binary);
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.empty()) {
+      std::fprintf(stderr, "cannot read %s\n", LURAK_BENCH_MIX);
+      std::exit(1);
+    }
+    return bytes;
+  }();
+  return image;
+}
+
+// Ends the run after a number of slices, counting the cycles.
+class CountingHost : public lurak::HeadlessHost {
+ public:
+  void ProcessMessages() override {
+    cycles += machine->Cpu.Period - machine->Cpu.Budget;
+    if (++slices >= stopAfter) machine->RunState = lurak::ReqStop;
+  }
+  lurak::Machine* machine = nullptr;
+  int slices = 0;
+  int stopAfter = SlicesPerRun;
+  int64_t cycles = 0;
+};
+
+void BM_WholeMachine(benchmark::State& state) {
+  CountingHost host;
+  lurak::Machine m("/nonexistent", host);
+  host.machine = &m;
+  lurak::InitialState(m);
+  m.RunState = lurak::ReqStop;
+  m.settings.uspori = 0;
+  m.PacingOn = 0;
+  const auto& image = MixImage();
+  std::copy(image.begin(), image.end(), m.Memory.begin() + LoadAddress);
+  m.Memory[0xFFFC] = LoadAddress & 0xFF;
+  m.Memory[0xFFFD] = LoadAddress >> 8;
+  for (auto _ : state) {
+    host.slices = 0;
+    lurak::Run(m);
+  }
+  state.counters["MHz"] = benchmark::Counter(static_cast<double>(host.cycles) * 1e-6, benchmark::Counter::kIsRate);
+  state.counters["frames"] = static_cast<double>(host.frames);
+}
+BENCHMARK(BM_WholeMachine)->Unit(benchmark::kMillisecond);
+
+struct FlatBus {
+  static inline std::array<uint8_t, 0x10000> Memory{};
+  static inline int Slices = 0;
+  static inline int64_t Cycles = 0;
+  static inline lurak::CpuState* Cpu = nullptr;
+  static uint8_t BusRead(uint16_t a) { return Memory[a]; }
+  static void BusWrite(uint16_t a, uint8_t v) { Memory[a] = v; }
+  static uint8_t BusFetch(uint16_t a) { return Memory[a]; }
+  static uint8_t SliceHook() {
+    Cycles += Cpu->Period - Cpu->Budget;
+    return ++Slices >= SlicesPerRun ? lurak::ReqStop : lurak::ReqNone;
+  }
+};
+
+void BM_BareCore(benchmark::State& state) {
+  lurak::CpuState s{};
+  s.Period = lurak::DefaultPeriod;
+  FlatBus::Memory.fill(0xFF);
+  const auto& image = MixImage();
+  std::copy(image.begin(), image.end(), FlatBus::Memory.begin() + LoadAddress);
+  FlatBus::Memory[0xFFFC] = LoadAddress & 0xFF;
+  FlatBus::Memory[0xFFFD] = LoadAddress >> 8;
+  FlatBus::Cpu = &s;
+  FlatBus::Cycles = 0;
+  lurak::CpuReset<FlatBus>(s);
+  for (auto _ : state) {
+    FlatBus::Slices = 0;
+    lurak::CpuRun<FlatBus>(s);
+  }
+  state.counters["MHz"] =
+      benchmark::Counter(static_cast<double>(FlatBus::Cycles) * 1e-6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BareCore)->Unit(benchmark::kMillisecond);
+
+double ProcessSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return sec(u.ru_utime) + sec(u.ru_stime);
+}
+
+// A paced machine in "JMP *" for 200 slices (3 seconds): processor time
+// over wall-clock time, in per cent of one core.
+void BM_PacedIdle(benchmark::State& state) {
+  CountingHost host;
+  lurak::Machine m("/nonexistent", host);
+  host.machine = &m;
+  lurak::InitialState(m);
+  m.RunState = lurak::ReqStop;
+  m.settings.uspori = 1;
+  m.PacingOn = 1;
+  m.Memory[0x0400] = 0x4C;
+  m.Memory[0x0401] = 0x00;
+  m.Memory[0x0402] = 0x04;
+  m.Memory[0xFFFC] = 0x00;
+  m.Memory[0xFFFD] = 0x04;
+  host.stopAfter = 200;
+  double share = 0;
+  for (auto _ : state) {
+    host.slices = 0;
+    const double cpu0 = ProcessSeconds();
+    const auto wall0 = std::chrono::steady_clock::now();
+    lurak::Run(m);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    share = (ProcessSeconds() - cpu0) / wall * 100.0;
+  }
+  state.counters["cpu_percent"] = share;
+}
+BENCHMARK(BM_PacedIdle)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
