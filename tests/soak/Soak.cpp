@@ -7,7 +7,7 @@
 // every slice it checks what must always hold; the first broken invariant
 // ends the run with a message and exit status 1.
 //
-//   lurak-soak --dir PROGRAM_FOLDER [--cycles N] [--seed S] [--tape FILE] [--quiet]
+//   lurak-soak --dir PROGRAM_FOLDER [--cycles N] [--seed S] [--tape FILE] [--capture FILE.bmp] [--quiet]
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -79,6 +79,7 @@ class CheckingAudio : public AudioOut {
 struct Options {
   std::string dir;
   std::string tape;
+  std::string capture;  // the last picture before the final Stop, as a BMP
   uint64_t cycles = 1000000000ull;
   uint64_t seed = 1;
   bool quiet = false;
@@ -162,6 +163,8 @@ class Soak {
   bool stopRequested_ = false;
   bool restart_ = false;
   int32_t tapeStart_ = 0;
+  int32_t lastTapePos_ = 0;
+  uint64_t lastScreen_ = 0;
   bool inEvent_ = false;  // an event's own event delivery (Reset's) is running
   uint64_t cycles_ = 0, slices_ = 0;
   std::map<std::string, uint64_t> counts_;
@@ -252,6 +255,14 @@ void Soak::CheckSlice() {
   for (size_t i = 0; i < m_.FrameBitmap.size(); ++i)
     SOAK_CHECK(m_.FrameBitmap[i] == BitReverse[m_.Memory[ScreenStart + i]], "the picture is not screen memory");
   SOAK_CHECK(host_.audio.open, "the sound output is closed while running");
+
+  // What the run did, so that a quiet soak shows as one.
+  if (m_.TapePos > lastTapePos_ && lastTapePos_ > 0) counts_["tape bytes played"] += static_cast<uint64_t>(m_.TapePos - lastTapePos_);
+  lastTapePos_ = m_.TapePos;
+  uint64_t screen = 1469598103934665603ull;
+  for (size_t i = 0; i < 0x2000; ++i) screen = (screen ^ m_.Memory[ScreenStart + i]) * 1099511628211ull;
+  if (screen != lastScreen_) ++counts_["slices that changed the screen"];
+  lastScreen_ = screen;
 }
 
 void Soak::SliceEnd() {
@@ -272,6 +283,13 @@ void Soak::SliceEnd() {
   if (!opt_.quiet && slices_ % 10000 == 0)
     std::fprintf(stderr, "lurak-soak: %" PRIu64 " cycles, %" PRIu64 " slices\n", cycles_, slices_);
   if (cycles_ >= opt_.cycles) {
+    if (!opt_.capture.empty()) {
+      try {
+        WriteCapture(m_, opt_.capture);
+      } catch (const IoError& e) {
+        Fail(std::string("writing the capture: ") + e.what());
+      }
+    }
     stopRequested_ = true;
     Stop(m_);
     return;
@@ -350,6 +368,7 @@ void Soak::OpenTape() {
       break;
   }
   tapeStart_ = m_.TapePos;
+  lastTapePos_ = m_.TapePos;
   m_.settings.turbo = static_cast<int32_t>(Random(2));
 }
 
@@ -389,6 +408,7 @@ int Soak::Main() {
   m_.settings.zvuk = 1;
   RecordRom();
   tapeStart_ = m_.TapePos;
+  lastTapePos_ = m_.TapePos;
   SOAK_CHECK(m_.Memory[SpeakerAddress] == 0xFF, "the speaker address after start-up");
 
   const auto t0 = std::chrono::steady_clock::now();
@@ -418,16 +438,16 @@ int Soak::Main() {
 
   std::printf("lurak-soak: %" PRIu64 " cycles in %" PRIu64 " slices, %.1f s (%.1f emulated MHz), seed %" PRIu64 "\n",
               cycles_, slices_, seconds, static_cast<double>(cycles_) / seconds / 1e6, opt_.seed);
-  for (const auto& [what, n] : counts_) std::printf("  %-26s %" PRIu64 "\n", what.c_str(), n);
-  std::printf("  %-26s %" PRIu64 " (%" PRIu64 " samples)\n", "sound blocks", host_.audio.blocks,
+  for (const auto& [what, n] : counts_) std::printf("  %-32s %" PRIu64 "\n", what.c_str(), n);
+  std::printf("  %-32s %" PRIu64 " (%" PRIu64 " samples)\n", "sound blocks", host_.audio.blocks,
               host_.audio.samples_);
-  std::printf("  %-26s %zu\n", "errors shown", host_.errors.size());
+  std::printf("  %-32s %zu\n", "errors shown", host_.errors.size());
   std::printf("lurak-soak: no invariant broken\n");
   return 0;
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: lurak-soak --dir PROGRAM_FOLDER [--cycles N] [--seed S] [--tape FILE] [--quiet]\n");
+  std::fprintf(stderr, "usage: lurak-soak --dir PROGRAM_FOLDER [--cycles N] [--seed S] [--tape FILE] [--capture FILE.bmp] [--quiet]\n");
   return 2;
 }
 
@@ -436,6 +456,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   using namespace lurak::soak;
+  namespace fs = std::filesystem;
   Options o;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -451,12 +472,12 @@ int main(int argc, char** argv) {
     else if (a == "--seed") o.seed = std::strtoull(value().c_str(), nullptr, 0);
     else if (a == "--tape") o.tape = value();
     else if (a == "--quiet") o.quiet = true;
+    else if (a == "--capture") o.capture = fs::absolute(value()).string();
     else return Usage();
   }
   if (o.dir.empty()) return Usage();
   // The run writes snapshots, captures and the settings: into a copy of the
   // program folder, never into the folder itself.
-  namespace fs = std::filesystem;
   const fs::path work = fs::temp_directory_path() / ("lurak-soak-" + std::to_string(::getpid()));
   fs::create_directories(work);
   for (const char* name : {"LurakEmulator.ini", "lurak-bas.rom", "lurak-crt.rom"})
