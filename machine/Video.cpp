@@ -37,14 +37,16 @@ void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 // bit 7.
 const std::array<uint8_t, 256> BitReverse = MakeBitReverse();
 
-void RenderScreen(Machine& m) {
-  // Every byte through BitReverse, eight bytes at a time: swapping neighbour
-  // bits, then pairs, then nibbles reverses each byte of a word, the same
-  // mapping as the table at a fraction of the cost of 8192 lookups (this runs
-  // at every slice end).
-  const uint8_t* screen = m.Memory.data() + ScreenStart;
-  uint8_t* frame = m.FrameBitmap.data();
-  for (size_t i = 0; i < m.FrameBitmap.size(); i += 8) {
+// Every byte through BitReverse, eight bytes at a time: swapping neighbour
+// bits, then pairs, then nibbles reverses each byte of a word, the same
+// mapping as the table at a fraction of the cost of 8192 lookups. This runs
+// at every slice end; where the processor has wider vector units the
+// compiler gets a copy for them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+static void ReverseScreenBytes(const uint8_t* screen, uint8_t* frame, size_t size) {
+  for (size_t i = 0; i < size; i += 8) {
     uint64_t x;
     std::memcpy(&x, screen + i, 8);
     x = ((x >> 1) & 0x5555555555555555u) | ((x & 0x5555555555555555u) << 1);
@@ -52,6 +54,10 @@ void RenderScreen(Machine& m) {
     x = ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
     std::memcpy(frame + i, &x, 8);
   }
+}
+
+void RenderScreen(Machine& m) {
+  ReverseScreenBytes(m.Memory.data() + ScreenStart, m.FrameBitmap.data(), m.FrameBitmap.size());
   m.host.PresentFrame();
 }
 

@@ -50,6 +50,14 @@ INSTANTIATE_TEST_SUITE_P(Placement, PixelTest,
                                            PixelCase{0x601F, 0x80, 255, 0}, PixelCase{0x7FE0, 0x01, 0, 255},
                                            PixelCase{0x7FFF, 0x80, 255, 255}, PixelCase{0x6021, 0x04, 10, 1}));
 
+TEST(Video, EveryScreenByteAtEveryPlaceGoesThroughBitReverse) {
+  FakeHost host;
+  Machine m(".", host);
+  for (int i = 0; i < 8192; ++i) m.Memory[0x6000 + i] = static_cast<uint8_t>(i * 37 + i / 256);
+  RenderScreen(m);
+  for (int i = 0; i < 8192; ++i) ASSERT_EQ(m.FrameBitmap[i], BitReverse[m.Memory[0x6000 + i]]) << i;
+}
+
 TEST(Video, RenderConvertsAllOfScreenMemoryAndPresentsIt) {
   FakeHost host;
   Machine m(".", host);
