@@ -16,6 +16,7 @@
 #include "machine/Video.h"
 #include "media/Snapshot.h"
 #include "ui/AboutForm.h"
+#include "ui/DumpForm.h"
 #include "ui/KeyMap.h"
 #include "ui/MainForm.h"
 #include "ui/SetupForm.h"
@@ -228,15 +229,21 @@ class MainFormTest : public QObject {
     CheckToolbar(f, false);
   }
 
-  void f10WritesTheCaptureWhileRunning() {
+  // F10 writes the capture and F12 shows the memory viewer, running or not.
+  void functionKeysWorkRunningAndStopped() {
     ProgramFolder folder;
     TfrmMain f(folder.Path());
+    lurak::ui::TfrmDump dump(f.machine(), &f);
+    f.SetForms(nullptr, nullptr, nullptr, &dump);
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     QByteArray capture;
+    bool viewerShown = false;
     QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
       QTest::keyClick(&f, Qt::Key_F10);
       capture = folder.Read(QStringLiteral("capture.bmp"));
+      QTest::keyClick(&f, Qt::Key_F12);
+      viewerShown = dump.isVisible();
       Click(f.sbStop);
     }));
     QCOMPARE(capture.size(), 8254);
@@ -246,6 +253,16 @@ class MainFormTest : public QObject {
     const int topRow = 62 + 255 * 32;
     QCOMPARE(static_cast<unsigned char>(capture[topRow]), 0x80);
     QCOMPARE(static_cast<unsigned char>(capture[topRow + 1]), 0x00);
+    QVERIFY(viewerShown);
+
+    // Stopped: the capture is Stop's black screen.
+    dump.hide();
+    QTest::keyClick(&f, Qt::Key_F12);
+    QVERIFY(dump.isVisible());
+    QTest::keyClick(&f, Qt::Key_F10);
+    const QByteArray black = folder.Read(QStringLiteral("capture.bmp"));
+    QCOMPARE(black.size(), 8254);
+    QCOMPARE(black.mid(62), QByteArray(8192, '\0'));
     QVERIFY(errors_.isEmpty());
   }
 
