@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,7 +106,26 @@ class Runner : public ::testing::Test {
   fs::path dir_;
 };
 
-const std::regex LastLine(R"(PC=[0-9A-F]{4} A=[0-9A-F]{2} X=[0-9A-F]{2} Y=[0-9A-F]{2} S=[0-9A-F]{2} P=[0-9A-F]{2} cycles=\d+)");
+// Is this the runner's register line, "PC=xxxx A=xx X=xx Y=xx S=xx P=xx
+// cycles=N" in upper-case hexadecimal? Parsed, then printed again the same
+// way: the two must be equal.
+bool IsRegisterLine(const std::string& line) {
+  unsigned pc, a, x, y, s, p;
+  unsigned long long cycles;
+  if (std::sscanf(line.c_str(), "PC=%4X A=%2X X=%2X Y=%2X S=%2X P=%2X cycles=%llu", &pc, &a, &x, &y, &s, &p,
+                  &cycles) != 7)
+    return false;
+  char again[96];
+  std::snprintf(again, sizeof again, "PC=%04X A=%02X X=%02X Y=%02X S=%02X P=%02X cycles=%llu", pc, a, x, y, s, p,
+                cycles);
+  return line == again;
+}
+
+int PcOf(const std::string& registerLine) { return std::stoi(registerLine.substr(3, 4), nullptr, 16); }
+
+long long CyclesOf(const std::string& registerLine) {
+  return std::stoll(registerLine.substr(registerLine.find("cycles=") + 7));
+}
 
 // --- Options and exit status ----------------------------------------------
 
@@ -151,7 +169,7 @@ TEST_F(Runner, PrintsMemoryAndEndsWithTheRegisterLine) {
                         "--print-memory", "6000:21", "--print-memory", "FFFF:1", "--stats"});
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_GE(r.lines.size(), 5u);
-  EXPECT_TRUE(std::regex_match(r.lines.back(), LastLine)) << r.lines.back();
+  EXPECT_TRUE(IsRegisterLine(r.lines.back())) << r.lines.back();
   // Line 0 of the picture: blocks alternate dark, lit; pixel 0 is on the diagonal.
   EXPECT_EQ(r.lines[0], "6000: 01 FF 00 FF 00 FF 00 FF 00 FF 00 FF 00 FF 00 FF");
   EXPECT_EQ(r.lines[1], "6010: 00 FF 00 FF 00 FF 00 FF 00 FF 00 FF 00 FF 00 FF");
@@ -171,18 +189,47 @@ TEST_F(Runner, StepsRunExactlyThatManyInstructions) {
 TEST_F(Runner, UntilTrapStopsAtTheFirstSliceEndInTheLoop) {
   const Result r = Run({"--load", Program("draw.bin") + "@400", "--pc", "400", "--until-trap"});
   ASSERT_EQ(r.status, 0) << r.err;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(r.lines.back(), m, std::regex(R"(PC=([0-9A-F]{4}) .* cycles=(\d+))")));
-  // Drawing takes some slices; each slice ends after at least 20000 cycles.
-  const long cycles = std::stol(m[2]);
+  ASSERT_TRUE(IsRegisterLine(r.lines.back())) << r.lines.back();
+  // Drawing takes some slices; each slice ends after 20000 cycles and at
+  // most 7 more.
+  const long long cycles = CyclesOf(r.lines.back());
   EXPECT_GE(cycles, 100000);
-  EXPECT_EQ(cycles / 20000 * 20000 + 7 * (cycles / 20000) >= cycles, true) << cycles;
+  EXPECT_LE(cycles % 20000, 7 * (cycles / 20000)) << cycles;
   // The trap is the program's "done: jmp done": it jumps to itself.
   const std::vector<uint8_t> image = ReadBytes(Program("draw.bin"));
-  const size_t at = std::stoul(m[1], nullptr, 16) - 0x400;
+  const size_t at = static_cast<size_t>(PcOf(r.lines.back()) - 0x400);
   ASSERT_LT(at + 2, image.size());
   EXPECT_EQ(image[at], 0x4C);
   EXPECT_EQ(image[at + 1] | (image[at + 2] << 8), static_cast<int>(at + 0x400));
+}
+
+TEST_F(Runner, TrapsAreJumpsAndTakenBranchesOntoThemselves) {
+  struct TrapCase {
+    std::vector<uint8_t> code;  // at 0x0400
+    std::string p;
+    bool trapped;
+  };
+  const std::vector<TrapCase> cases = {
+      {{0xD0, 0xFE}, "20", true},               // BNE * with Z clear
+      {{0xD0, 0xFE}, "22", false},              // not taken: it runs on
+      {{0xB0, 0xFE}, "21", true},               // BCS * with C set
+      {{0x30, 0xFE}, "A0", true},               // BMI * with N set
+      {{0x70, 0xFE}, "20", false},              // BVS * with V clear
+      {{0x4C, 0x00, 0x04}, "20", true},         // JMP *
+      {{0x4C, 0x03, 0x04, 0x4C, 0x00, 0x04}, "20", false},  // two jumps taking turns
+  };
+  for (const TrapCase& c : cases) {
+    WriteBytes(Temp("trap.bin"), c.code);
+    const Result r = Run({"--flat-ram", "--load", Temp("trap.bin").string() + "@400", "--pc", "400", "--registers",
+                          "P=" + c.p, "--until-trap", "--cycles", "200000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(IsRegisterLine(r.lines.back())) << r.lines.back();
+    const long long cycles = CyclesOf(r.lines.back());
+    EXPECT_EQ(cycles < 200000, c.trapped) << r.lines.back();
+    if (c.trapped) {
+      EXPECT_EQ(PcOf(r.lines.back()), 0x400) << r.lines.back();
+    }
+  }
 }
 
 // --- The picture -----------------------------------------------------------
@@ -327,9 +374,9 @@ TEST_F(Runner, PacedRunTakesItsTime) {
   const Result r = Run({"--load", Program("beep.bin") + "@400", "--pc", "400", "--paced", "--cycles", "200000",
                         "--stats"});
   ASSERT_EQ(r.status, 0) << r.err;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(r.out, m, std::regex(R"(seconds: ([0-9.]+))")));
-  EXPECT_GE(std::stod(m[1]), 0.135);  // the first slice starts at the reset, the others after each hook
+  const size_t at = r.out.find("seconds: ");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_GE(std::stod(r.out.substr(at + 9)), 0.135);  // the first slice starts at the reset, the others after each hook
 }
 
 // --- Tape ----------------------------------------------------------------------
@@ -408,9 +455,8 @@ TEST_F(Runner, SnapshotsSaveAndLoadTheRunningMachine) {
   ASSERT_EQ(saved.status, 0) << saved.err;
   const std::vector<uint8_t> snap = ReadBytes(dmp);
   ASSERT_EQ(snap.size(), 32800u);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(saved.lines.back(), m, std::regex("PC=([0-9A-F]{4})")));
-  const int trapPc = std::stoi(m[1], nullptr, 16);
+  ASSERT_TRUE(IsRegisterLine(saved.lines.back()));
+  const int trapPc = PcOf(saved.lines.back());
   EXPECT_EQ(snap[6] | (snap[7] << 8), trapPc);
   EXPECT_EQ(snap[32 + 0x6000], 0x01);  // the picture's first byte
 
