@@ -58,7 +58,9 @@ TfrmMain::TfrmMain(const QString& programDir, QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
   BuildControls();
+  // The designed place and size, until the settings say otherwise.
   setFixedSize(NormalWidth, NormalHeight);
+  move(256, 156);
   LayoutControls();
 
   // Key preview: the window sees every key meant for it before any of its

@@ -119,6 +119,20 @@ class MainFormTest : public QObject {
     QVERIFY(errors_.isEmpty());
   }
 
+  void startsWithoutItsRomImagesAndStillCloses() {
+    ProgramFolder folder;
+    QFile::remove(folder.File(QStringLiteral("bas13.rom")));
+    TfrmMain f(folder.Path());
+    QCOMPARE(errors_, QStringList{QStringLiteral("File not found")});
+    CheckToolbar(f, false);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.move(33, 44);
+    Click(f.sbClose);
+    QVERIFY(f.IsClosed());
+    QVERIFY(Ini(folder).contains(QStringLiteral("xk=33\r\n")));
+  }
+
   void runAndStopSwitchTheToolbar() {
     ProgramFolder folder;
     TfrmMain f(folder.Path());
