@@ -141,6 +141,17 @@ TEST_F(Cpu6502Run, CliWithoutPendingRequestOnlyClearsI) {
   EXPECT_EQ(s.P, 0x20);
 }
 
+// CLI arms only when it clears a set I.
+TEST_F(Cpu6502Run, CliWithIAlreadyClearDoesNotArm) {
+  Place("P=20 1000=58");
+  s.PendingInt = ReqIrq;
+  s.Budget = 4;
+  EXPECT_EQ(CpuRun<RecordingBus>(s), 0x1002);
+  EXPECT_EQ(ToString(Rec.Log), "F1000:58 F1001:EA S");
+  EXPECT_EQ(slices.at(0).CliPending, 0);
+  EXPECT_EQ(slices.at(0).Budget, 0);
+}
+
 // CLI with an IRQ waiting: exactly one more instruction, then the IRQ, with
 // the budget continuing from the value saved at the CLI.
 TEST_F(Cpu6502Run, CliDeliversPendingIrqAfterOneInstruction) {
