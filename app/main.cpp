@@ -11,6 +11,10 @@
 #include "ui/ToolbarArt.h"
 
 int main(int argc, char** argv) {
+  // SDL would otherwise catch SIGINT and SIGTERM for an event queue that
+  // this program never reads, and the program could then not be ended by
+  // a signal (Ctrl+C, kill, the end of a session).
+  qputenv("SDL_NO_SIGNAL_HANDLERS", "1");
   QApplication app(argc, argv);
   Q_INIT_RESOURCE(resources);
   QApplication::setApplicationName(QStringLiteral("Lurak emulator"));
