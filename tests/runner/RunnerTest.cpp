@@ -164,6 +164,23 @@ TEST_F(Runner, BadInputAndUsageErrors) {
   }
 }
 
+TEST_F(Runner, AnOutputThatCannotBeWrittenFailsButStillReportsTheMachine) {
+  const std::string noFolder = Temp("no-such-folder").string();
+  const std::vector<std::pair<std::string, std::string>> outputs = {
+      {"--screenshot", noFolder + "/shot.bmp"},
+      {"--screenshot", noFolder + "/shot.png"},
+      {"--audio", noFolder + "/sound.wav"},
+      {"--save-snapshot", noFolder + "/state.dmp"},
+  };
+  for (const auto& [option, path] : outputs) {
+    const Result r = Run({"--load", Program("draw.bin") + "@400", "--pc", "400", "--until-trap", option, path});
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_NE(r.err.find(path), std::string::npos) << option << " -> " << r.err;
+    ASSERT_FALSE(r.lines.empty()) << option;
+    EXPECT_TRUE(IsRegisterLine(r.lines.back())) << option;
+  }
+}
+
 TEST_F(Runner, PrintsMemoryAndEndsWithTheRegisterLine) {
   const Result r = Run({"--flat-ram", "--load", Program("draw.bin") + "@400", "--pc", "400", "--until-trap",
                         "--print-memory", "6000:21", "--print-memory", "FFFF:1", "--stats"});

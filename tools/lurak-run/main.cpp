@@ -600,24 +600,44 @@ int RunMachine(const Options& o) {
   // The run ends without the Stop button: screen memory and the picture stay
   // as the last slice left them.
   CloseSound(m);
-  if (!host.errors.empty()) throw InputError(host.errors.front());
 
+  // What the run leaves behind. A file that cannot be written is reported,
+  // and the machine's state is printed all the same.
+  std::optional<std::string> failure;
+  if (!host.errors.empty()) failure = host.errors.front();
+  auto attempt = [&](auto&& action) {
+    try {
+      action();
+    } catch (const InputError& e) {
+      if (!failure) failure = e.what();
+    } catch (const IoError& e) {
+      if (!failure) failure = e.what();
+    }
+  };
   if (o.screenshot) {
-    const bool png = o.screenshot->size() >= 4 &&
-                     o.screenshot->compare(o.screenshot->size() - 4, 4, ".png") == 0;
-    if (png)
-      WriteWholeFile(*o.screenshot, EncodePng(m.FrameBitmap));
-    else
-      WithFile(*o.screenshot, [&] { WriteCapture(m, *o.screenshot); });
+    const std::string& path = *o.screenshot;
+    const bool png = path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
+    attempt([&] {
+      if (png)
+        WriteWholeFile(path, EncodePng(m.FrameBitmap));
+      else
+        WriteCapture(m, path);  // its error names the file
+    });
   }
-  if (o.audio) WriteWholeFile(*o.audio, EncodeWav(host.audio.samples));
-  if (o.saveSnapshot) WithFile(*o.saveSnapshot, [&] { SaveSnapshot(m, *o.saveSnapshot); });
+  if (o.audio) attempt([&] { WriteWholeFile(*o.audio, EncodeWav(host.audio.samples)); });
+  if (o.saveSnapshot) attempt([&] { WithFile(*o.saveSnapshot, [&] { SaveSnapshot(m, *o.saveSnapshot); }); });
   if (o.writeSettings) {
     host.RestoreSettings();
+    const size_t before = host.errors.size();
     Close(m);
-    if (!host.errors.empty()) throw InputError(host.errors.front());
+    if (host.errors.size() > before && !failure) failure = host.errors[before];
   }
   PrintReport(o, m.Cpu, m.Memory, counter, seconds);
+  if (failure) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "lurak-run: %s\n", failure->c_str());
+    return 1;
+  }
   return 0;
 }
 
