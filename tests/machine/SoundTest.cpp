@@ -5,6 +5,7 @@
 #include "FakeHost.h"
 #include "MachineTestUtil.h"
 #include "machine/Bus.h"
+#include "machine/RunControl.h"
 #include "machine/Sound.h"
 
 namespace lurak {
@@ -94,6 +95,36 @@ TEST(Speaker, FlushHandsOverTheBlockAndStartsAfresh) {
   ASSERT_EQ(host.audio.blocks.size(), 2u);
   EXPECT_EQ(host.audio.blocks[0].size(), 23u);  // trunc(1000 / 45) + 1
   EXPECT_TRUE(host.audio.blocks[1].empty());
+  EXPECT_EQ(m.SoundLength, 0);
+  EXPECT_EQ(m.LastWriteBudget, 20000);
+}
+
+TEST(Speaker, AnUnpacedSliceKeepsItsSamplesForTheNextPacedOne) {
+  FakeHost host;
+  Machine m(".", host);
+  test::LoadProgram(m, {});
+  RunSoundState(m);
+  m.settings.uspori = 1;
+  m.PacingOn = 0;  // a fast tape read lifted pacing in this slice
+  m.Cpu.Budget = 19000;
+  m.SpeakerWrite();  // 23 samples of 0
+  CpuLoop(m);
+  EXPECT_TRUE(host.audio.blocks.empty());
+  EXPECT_EQ(m.SoundLength, 23);
+  EXPECT_EQ(m.LastWriteBudget, 19000);  // not reset without a flush
+  // 10 cycles into the next slice: measured from the write of the slice
+  // before, d = 19000 - 19990 gives n <= 0 and nothing is appended.
+  m.Cpu.Budget = 19990;
+  m.SpeakerWrite();
+  EXPECT_EQ(m.SoundLength, 23);
+  m.Cpu.Budget = 19000;
+  m.SpeakerWrite();  // 990 cycles later: 23 samples of 0 again
+  EXPECT_EQ(m.SoundLength, 46);
+  CpuLoop(m);  // paced again: everything goes as one block
+  ASSERT_EQ(host.audio.blocks.size(), 1u);
+  std::vector<uint8_t> want(23, 0);
+  want.insert(want.end(), 23, 0);
+  EXPECT_EQ(host.audio.blocks[0], want);
   EXPECT_EQ(m.SoundLength, 0);
   EXPECT_EQ(m.LastWriteBudget, 20000);
 }
