@@ -4,6 +4,8 @@
 //    host's event delivery.
 //  - BareCore: the same mix on a flat 64 KB memory with a slice hook that
 //    only counts.
+//  - CoreOnMachineBus: the machine's bus and Memory, with that counting
+//    hook: what the bus costs apart from the slice hook's work.
 // And PacedIdle: the share of one processor core that a paced machine
 // spinning in an idle loop takes, from getrusage over a few seconds.
 #include <benchmark/benchmark.h>
@@ -109,6 +111,37 @@ void BM_BareCore(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(FlatBus::Cycles) * 1e-6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BareCore)->Unit(benchmark::kMillisecond);
+
+// The machine's bus over its Memory with a slice hook that only counts: the
+// core and the bus, without what the slice hook does.
+struct MachineBusCountingSlices : lurak::MachineBus {
+  static inline int Slices = 0;
+  static inline int64_t Cycles = 0;
+  static uint8_t SliceHook() {
+    const lurak::CpuState& s = lurak::MachineRef->Cpu;
+    Cycles += s.Period - s.Budget;
+    return ++Slices >= SlicesPerRun ? lurak::ReqStop : lurak::ReqNone;
+  }
+};
+
+void BM_CoreOnMachineBus(benchmark::State& state) {
+  lurak::HeadlessHost host;
+  lurak::Machine m("/nonexistent", host);
+  lurak::InitialState(m);
+  const auto& image = MixImage();
+  std::copy(image.begin(), image.end(), m.Memory.begin() + LoadAddress);
+  m.Memory[0xFFFC] = LoadAddress & 0xFF;
+  m.Memory[0xFFFD] = LoadAddress >> 8;
+  MachineBusCountingSlices::Cycles = 0;
+  lurak::CpuReset<MachineBusCountingSlices>(m.Cpu);
+  for (auto _ : state) {
+    MachineBusCountingSlices::Slices = 0;
+    lurak::CpuRun<MachineBusCountingSlices>(m.Cpu);
+  }
+  state.counters["MHz"] = benchmark::Counter(static_cast<double>(MachineBusCountingSlices::Cycles) * 1e-6,
+                                             benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CoreOnMachineBus)->Unit(benchmark::kMillisecond);
 
 double ProcessSeconds() {
   rusage u{};
