@@ -56,7 +56,7 @@ constexpr const char* Usage =
     "  --save-snapshot FILE    save a snapshot at exit\n"
     "  --write-settings        write the settings file at exit\n"
     "  --paced                 hold the machine's own pace (default: as fast as possible)\n"
-    "  --type TEXT             type TEXT (\\n is Return, \\\\ a backslash)\n"
+    "  --type TEXT             type TEXT (\\n is Return, \\b Backspace, \\\\ a backslash)\n"
     "  --type-at SLICE         slice at which typing starts (default 0)\n"
     "  --key-slices N          slices each typed key is held, and released (default 4)\n"
     "  --key VK@SLICE:SLICES   hold the key with virtual-key code VK from SLICE for SLICES slices\n"
@@ -364,7 +364,7 @@ std::vector<KeyEvent> KeySchedule(const Options& o) {
       char c = t[i];
       if (c == '\\' && i + 1 < t.size()) {
         const char next = t[++i];
-        c = next == 'n' ? '\n' : next == 'r' ? '\r' : next == 'b' ? '\b' : next == 't' ? ' ' : next;
+        c = next == 'n' ? '\n' : next == 'r' ? '\r' : next == 'b' ? '\b' : next;
       }
       const std::optional<TypedKey> k = KeyForChar(c);
       if (!k) throw InputError(std::string("no key types the character '") + c + "'");
