@@ -76,7 +76,7 @@ TEST(Keyboard, EachOfTheSixtyKeysDrivesExactlyOneBit) {
   for (const Place& p : places) {
     FormKeyDown(m, p.key);
     for (uint16_t a : KeyboardAddresses) {
-      const uint8_t want = a == p.address ? static_cast<uint8_t>(0xF0 & ~(1 << p.bit)) : 0xF0;
+      const uint8_t want = static_cast<uint8_t>(a == p.address ? 0xF0 & ~(1 << p.bit) : 0xF0);
       EXPECT_EQ(m.ReadKeyMatrix(a), want) << "key " << p.key << " at " << std::hex << a;
     }
     FormKeyUp(m, p.key);
