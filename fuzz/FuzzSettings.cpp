@@ -2,6 +2,7 @@
 // on the file itself and never changes it; the eight written keys read
 // back as written, the ROM set table survives a close, and every error is
 // one of the standard texts.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -22,12 +23,39 @@ void CheckSameTable(const Settings& a, const Settings& b) {
   }
 }
 
+// The tape a settings file may name: "kaseta.tap", relative to the working
+// folder, which is the program's folder while the settings are read and
+// written (and the fuzzer's own again before the engine writes anything).
+constexpr uint8_t TapeBytes[] = {'t', 'a', 'p', 'e', 0xA5, 0x5A};
+
+class InFolder {
+ public:
+  explicit InFolder(const std::string& dir) : back_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InFolder() { std::filesystem::current_path(back_); }
+
+ private:
+  std::filesystem::path back_;
+};
+
+int OneInput(const uint8_t* data, size_t size);
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string dir = ScratchDir();
+  WriteFile(dir + "kaseta.tap", TapeBytes, sizeof TapeBytes);
+  InFolder in(dir);
+  return OneInput(data, size);
+}
+
+namespace {
+
+int OneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
   const uint8_t mode = in.Byte();
-  const std::string dir = ScratchDir();
+  const std::string dir = std::filesystem::current_path().string() + "/";
   const std::string path = SettingsPath(dir);
   const std::string_view text = in.Rest();
   const bool absent = (mode & 3) == 3;
@@ -57,10 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                "reading changed the settings file");
   }
   FUZZ_CHECK(m.PacingOn == first.uspori, "PacingOn is not uspori");
-  if (first.datoteka.empty())
+  if (first.datoteka.empty()) {
     FUZZ_CHECK(m.TapePos == 0, "a tape position without a tape");
-  else
+  } else {
     FUZZ_CHECK(m.TapePos == TapeDirectorySize, "the named tape does not play from 360");
+    if (first.datoteka == "kaseta.tap")
+      FUZZ_CHECK(std::equal(TapeBytes, TapeBytes + sizeof TapeBytes, m.TapeImage.get()), "the named tape's bytes");
+  }
 
   // Closing: the eight keys go back, from what the program may have changed.
   m.settings.aktivni = static_cast<int32_t>(mode) - 100;
@@ -89,3 +120,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckSameTable(first, back);
   return 0;
 }
+
+}  // namespace

@@ -152,6 +152,7 @@ void SettingsSeeds() {
   Put("settings", "lf-duplicates",
       withText(1, "[rom]\naktivni=$7FFFFFFF\n[ROM]\naktivni=1\n[kazeta]\nturbo = 1 \ndatoteka=\n[ekran]\nyk=-1"));
   Put("settings", "empty-file", withText(0, ""));
+  Put("settings", "named-tape", withText(0, "[kazeta]\r\nzvuk=0\r\nturbo=1\r\ndatoteka=kaseta.tap\r\n"));
 }
 
 // ---- ROM sets: set, then each image as kind, length, bytes

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   std::vector<fs::path> files;
   for (int i = 1; i < argc; ++i) {
-    fs::path p(argv[i]);
+    // Absolute, so that a target may move the working folder meanwhile.
+    fs::path p = fs::absolute(argv[i]);
     if (fs::is_directory(p)) {
       for (const auto& e : fs::recursive_directory_iterator(p))
         if (e.is_regular_file()) files.push_back(e.path());

@@ -4,6 +4,7 @@
 # given time, several at once:
 #
 #   scripts/fuzz.sh [seconds-per-target] [target...]     (default 60 s, all)
+#   scripts/fuzz.sh --coverage                             line coverage of the corpora
 #
 # Each target grows its own corpus in build-fuzz/fuzz-corpus/<target>,
 # seeded from fuzz/corpus/<target>; findings land in
@@ -13,17 +14,44 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds="${1:-60}"
-shift || true
 all=(cpu ini settings romset tapefile tapeplayer snapshot taptool)
-targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then targets=("${all[@]}"); fi
-
-dir=build-fuzz
 if ! command -v clang++ >/dev/null; then
   echo "fuzz: clang++ not found (the setup script installs it)" >&2
   exit 1
 fi
+
+if [ "${1:-}" = "--coverage" ]; then
+  # The seed corpora and whatever the fuzzers grew, replayed by a build with
+  # source coverage; the report covers the library and the tape tool.
+  cov=build-fuzz-cov
+  gen=()
+  if [ ! -f "$cov/CMakeCache.txt" ] && command -v ninja >/dev/null; then gen=(-G Ninja); fi
+  CC=clang CXX=clang++ cmake -S . -B "$cov" "${gen[@]}" -DCMAKE_BUILD_TYPE=Debug -DLURAK_UI=OFF \
+    -DLURAK_BENCH=OFF -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate" >/dev/null
+  cmake --build "$cov" --target fuzz-all -j"$(nproc)" >/dev/null
+  rm -rf "$cov/profiles"
+  mkdir -p "$cov/profiles"
+  objects=()
+  for t in "${all[@]}"; do
+    [ -x "$cov/fuzz/fuzz-replay-$t" ] || continue
+    folders=("fuzz/corpus/$t")
+    if [ -d "build-fuzz/fuzz-corpus/$t" ]; then folders+=("build-fuzz/fuzz-corpus/$t"); fi
+    LLVM_PROFILE_FILE="$cov/profiles/$t.profraw" "$cov/fuzz/fuzz-replay-$t" "${folders[@]}" 2>/dev/null
+    objects+=(-object "$cov/fuzz/fuzz-replay-$t")
+  done
+  llvm-profdata merge -sparse "$cov"/profiles/*.profraw -o "$cov/profiles/all.profdata"
+  llvm-cov report "${objects[@]:1}" -instr-profile="$cov/profiles/all.profdata" \
+    cpu machine media tools/lurak-tap/TapeRecording.cpp
+  exit 0
+fi
+
+seconds="${1:-60}"
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then targets=("${all[@]}"); fi
+
+dir=build-fuzz
 gen=()
 if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then gen=(-G Ninja); fi
 CC=clang CXX=clang++ cmake -S . -B "$dir" "${gen[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -47,12 +75,13 @@ mkdir -p "$dir/fuzz-logs"
 run_one() {
   local t="$1"
   local bin="$dir/fuzz/fuzz-$t"
-  local corpus="$dir/fuzz-corpus/$t" findings="$dir/fuzz-findings/$t"
+  # Absolute paths: a target may move the working folder while it runs.
+  local corpus="$PWD/$dir/fuzz-corpus/$t" findings="$PWD/$dir/fuzz-findings/$t"
   mkdir -p "$corpus" "$findings"
   local extra=()
-  if [ -f "fuzz/dict/$t.dict" ]; then extra+=(-dict="fuzz/dict/$t.dict"); fi
+  if [ -f "fuzz/dict/$t.dict" ]; then extra+=(-dict="$PWD/fuzz/dict/$t.dict"); fi
   # The engine's own stdin is never read; the targets must not block on it.
-  "$bin" "$corpus" "fuzz/corpus/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
+  "$bin" "$corpus" "$PWD/fuzz/corpus/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 \
     -max_len="$(max_len "$t")" -print_final_stats=1 -artifact_prefix="$findings/" "${extra[@]}" \
     </dev/null >"$dir/fuzz-logs/$t.log" 2>&1
 }
