@@ -250,8 +250,8 @@ struct Core {
   LURAK_CPU_INLINE static bool Zero(const Regs& r) { return static_cast<uint8_t>(r.NZ) == 0; }
 
   // Step 3 of the run loop for one opcode: what it does after the opcode
-  // fetch and the charge of its cycles. Op is a constant, so the switch
-  // folds away and each instantiation is one opcode's code.
+  // fetch and the charge of its cycles. Op is a constant: each
+  // instantiation is that one opcode's code.
   template <unsigned Op>
   LURAK_CPU_INLINE static void Exec(CpuState& s, Regs& r) {
 #define LURAK_RD(EA) const uint32_t m = Read(EA(r))
@@ -261,218 +261,333 @@ struct Core {
     const uint32_t v = Read(ea);        \
     Write(ea, OPN(r, v));               \
   }
-    switch (Op) {
-      // ORA
-      case 0x09: { const uint32_t m = Next(r); r.A |= m; r.NZ = r.A; } break;
-      case 0x05: { LURAK_RD(Zp); r.A |= m; r.NZ = r.A; } break;
-      case 0x15: { LURAK_RD(ZpX); r.A |= m; r.NZ = r.A; } break;
-      case 0x0D: { LURAK_RD(Abs); r.A |= m; r.NZ = r.A; } break;
-      case 0x1D: { LURAK_RD(AbsX); r.A |= m; r.NZ = r.A; } break;
-      case 0x19: { LURAK_RD(AbsY); r.A |= m; r.NZ = r.A; } break;
-      case 0x01: { LURAK_RD(IzX); r.A |= m; r.NZ = r.A; } break;
-      case 0x11: { LURAK_RD(IzY); r.A |= m; r.NZ = r.A; } break;
-      // AND
-      case 0x29: { const uint32_t m = Next(r); r.A &= m; r.NZ = r.A; } break;
-      case 0x25: { LURAK_RD(Zp); r.A &= m; r.NZ = r.A; } break;
-      case 0x35: { LURAK_RD(ZpX); r.A &= m; r.NZ = r.A; } break;
-      case 0x2D: { LURAK_RD(Abs); r.A &= m; r.NZ = r.A; } break;
-      case 0x3D: { LURAK_RD(AbsX); r.A &= m; r.NZ = r.A; } break;
-      case 0x39: { LURAK_RD(AbsY); r.A &= m; r.NZ = r.A; } break;
-      case 0x21: { LURAK_RD(IzX); r.A &= m; r.NZ = r.A; } break;
-      case 0x31: { LURAK_RD(IzY); r.A &= m; r.NZ = r.A; } break;
-      // EOR
-      case 0x49: { const uint32_t m = Next(r); r.A ^= m; r.NZ = r.A; } break;
-      case 0x45: { LURAK_RD(Zp); r.A ^= m; r.NZ = r.A; } break;
-      case 0x55: { LURAK_RD(ZpX); r.A ^= m; r.NZ = r.A; } break;
-      case 0x4D: { LURAK_RD(Abs); r.A ^= m; r.NZ = r.A; } break;
-      case 0x5D: { LURAK_RD(AbsX); r.A ^= m; r.NZ = r.A; } break;
-      case 0x59: { LURAK_RD(AbsY); r.A ^= m; r.NZ = r.A; } break;
-      case 0x41: { LURAK_RD(IzX); r.A ^= m; r.NZ = r.A; } break;
-      case 0x51: { LURAK_RD(IzY); r.A ^= m; r.NZ = r.A; } break;
-      // ADC
-      case 0x69: { const uint32_t m = Next(r); Adc(r, m); } break;
-      case 0x65: { LURAK_RD(Zp); Adc(r, m); } break;
-      case 0x75: { LURAK_RD(ZpX); Adc(r, m); } break;
-      case 0x6D: { LURAK_RD(Abs); Adc(r, m); } break;
-      case 0x7D: { LURAK_RD(AbsX); Adc(r, m); } break;
-      case 0x79: { LURAK_RD(AbsY); Adc(r, m); } break;
-      case 0x61: { LURAK_RD(IzX); Adc(r, m); } break;
-      case 0x71: { LURAK_RD(IzY); Adc(r, m); } break;
-      // SBC
-      case 0xE9: { const uint32_t m = Next(r); Sbc(r, m); } break;
-      case 0xE5: { LURAK_RD(Zp); Sbc(r, m); } break;
-      case 0xF5: { LURAK_RD(ZpX); Sbc(r, m); } break;
-      case 0xED: { LURAK_RD(Abs); Sbc(r, m); } break;
-      case 0xFD: { LURAK_RD(AbsX); Sbc(r, m); } break;
-      case 0xF9: { LURAK_RD(AbsY); Sbc(r, m); } break;
-      case 0xE1: { LURAK_RD(IzX); Sbc(r, m); } break;
-      case 0xF1: { LURAK_RD(IzY); Sbc(r, m); } break;
-      // CMP
-      case 0xC9: { const uint32_t m = Next(r); Compare(r, r.A, m); } break;
-      case 0xC5: { LURAK_RD(Zp); Compare(r, r.A, m); } break;
-      case 0xD5: { LURAK_RD(ZpX); Compare(r, r.A, m); } break;
-      case 0xCD: { LURAK_RD(Abs); Compare(r, r.A, m); } break;
-      case 0xDD: { LURAK_RD(AbsX); Compare(r, r.A, m); } break;
-      case 0xD9: { LURAK_RD(AbsY); Compare(r, r.A, m); } break;
-      case 0xC1: { LURAK_RD(IzX); Compare(r, r.A, m); } break;
-      case 0xD1: { LURAK_RD(IzY); Compare(r, r.A, m); } break;
-      // CPX, CPY
-      case 0xE0: { const uint32_t m = Next(r); Compare(r, r.X, m); } break;
-      case 0xE4: { LURAK_RD(Zp); Compare(r, r.X, m); } break;
-      case 0xEC: { LURAK_RD(Abs); Compare(r, r.X, m); } break;
-      case 0xC0: { const uint32_t m = Next(r); Compare(r, r.Y, m); } break;
-      case 0xC4: { LURAK_RD(Zp); Compare(r, r.Y, m); } break;
-      case 0xCC: { LURAK_RD(Abs); Compare(r, r.Y, m); } break;
-      // BIT
-      case 0x24: { LURAK_RD(Zp); Bit(r, m); } break;
-      case 0x2C: { LURAK_RD(Abs); Bit(r, m); } break;
-      // LDA
-      case 0xA9: { r.A = Next(r); r.NZ = r.A; } break;
-      case 0xA5: { r.A = Read(Zp(r)); r.NZ = r.A; } break;
-      case 0xB5: { r.A = Read(ZpX(r)); r.NZ = r.A; } break;
-      case 0xAD: { r.A = Read(Abs(r)); r.NZ = r.A; } break;
-      case 0xBD: { r.A = Read(AbsX(r)); r.NZ = r.A; } break;
-      case 0xB9: { r.A = Read(AbsY(r)); r.NZ = r.A; } break;
-      case 0xA1: { r.A = Read(IzX(r)); r.NZ = r.A; } break;
-      case 0xB1: { r.A = Read(IzY(r)); r.NZ = r.A; } break;
-      // LDX
-      case 0xA2: { r.X = Next(r); r.NZ = r.X; } break;
-      case 0xA6: { r.X = Read(Zp(r)); r.NZ = r.X; } break;
-      case 0xB6: { r.X = Read(ZpY(r)); r.NZ = r.X; } break;
-      case 0xAE: { r.X = Read(Abs(r)); r.NZ = r.X; } break;
-      case 0xBE: { r.X = Read(AbsY(r)); r.NZ = r.X; } break;
-      // LDY
-      case 0xA0: { r.Y = Next(r); r.NZ = r.Y; } break;
-      case 0xA4: { r.Y = Read(Zp(r)); r.NZ = r.Y; } break;
-      case 0xB4: { r.Y = Read(ZpX(r)); r.NZ = r.Y; } break;
-      case 0xAC: { r.Y = Read(Abs(r)); r.NZ = r.Y; } break;
-      case 0xBC: { r.Y = Read(AbsX(r)); r.NZ = r.Y; } break;
-      // STA, STX, STY
-      case 0x85: Write(Zp(r), r.A); break;
-      case 0x95: Write(ZpX(r), r.A); break;
-      case 0x8D: Write(Abs(r), r.A); break;
-      case 0x9D: Write(AbsX(r), r.A); break;
-      case 0x99: Write(AbsY(r), r.A); break;
-      case 0x81: Write(IzX(r), r.A); break;
-      case 0x91: Write(IzY(r), r.A); break;
-      case 0x86: Write(Zp(r), r.X); break;
-      case 0x96: Write(ZpY(r), r.X); break;
-      case 0x8E: Write(Abs(r), r.X); break;
-      case 0x84: Write(Zp(r), r.Y); break;
-      case 0x94: Write(ZpX(r), r.Y); break;
-      case 0x8C: Write(Abs(r), r.Y); break;
-      // Transfers
-      case 0xAA: r.X = r.A; r.NZ = r.X; break;
-      case 0xA8: r.Y = r.A; r.NZ = r.Y; break;
-      case 0x8A: r.A = r.X; r.NZ = r.A; break;
-      case 0x98: r.A = r.Y; r.NZ = r.A; break;
-      case 0xBA: r.X = r.S; r.NZ = r.X; break;
-      case 0x9A: r.S = r.X; break;
-      // Increments and decrements
-      case 0xE8: r.X = (r.X + 1) & 0xFF; r.NZ = r.X; break;
-      case 0xC8: r.Y = (r.Y + 1) & 0xFF; r.NZ = r.Y; break;
-      case 0xCA: r.X = (r.X - 1) & 0xFF; r.NZ = r.X; break;
-      case 0x88: r.Y = (r.Y - 1) & 0xFF; r.NZ = r.Y; break;
-      case 0xE6: LURAK_RMW(Zp, Inc) break;
-      case 0xF6: LURAK_RMW(ZpX, Inc) break;
-      case 0xEE: LURAK_RMW(Abs, Inc) break;
-      case 0xFE: LURAK_RMW(AbsX, Inc) break;
-      case 0xC6: LURAK_RMW(Zp, Dec) break;
-      case 0xD6: LURAK_RMW(ZpX, Dec) break;
-      case 0xCE: LURAK_RMW(Abs, Dec) break;
-      case 0xDE: LURAK_RMW(AbsX, Dec) break;
-      // Shifts and rotates
-      case 0x0A: r.A = Asl(r, r.A); break;
-      case 0x06: LURAK_RMW(Zp, Asl) break;
-      case 0x16: LURAK_RMW(ZpX, Asl) break;
-      case 0x0E: LURAK_RMW(Abs, Asl) break;
-      case 0x1E: LURAK_RMW(AbsX, Asl) break;
-      case 0x4A: r.A = Lsr(r, r.A); break;
-      case 0x46: LURAK_RMW(Zp, Lsr) break;
-      case 0x56: LURAK_RMW(ZpX, Lsr) break;
-      case 0x4E: LURAK_RMW(Abs, Lsr) break;
-      case 0x5E: LURAK_RMW(AbsX, Lsr) break;
-      case 0x2A: r.A = Rol(r, r.A); break;
-      case 0x26: LURAK_RMW(Zp, Rol) break;
-      case 0x36: LURAK_RMW(ZpX, Rol) break;
-      case 0x2E: LURAK_RMW(Abs, Rol) break;
-      case 0x3E: LURAK_RMW(AbsX, Rol) break;
-      case 0x6A: r.A = Ror(r, r.A); break;
-      case 0x66: LURAK_RMW(Zp, Ror) break;
-      case 0x76: LURAK_RMW(ZpX, Ror) break;
-      case 0x6E: LURAK_RMW(Abs, Ror) break;
-      case 0x7E: LURAK_RMW(AbsX, Ror) break;
-      // Branches
-      case 0x10: Branch(r, !Negative(r)); break;
-      case 0x30: Branch(r, Negative(r)); break;
-      case 0x50: Branch(r, (r.P & FlagV) == 0); break;
-      case 0x70: Branch(r, (r.P & FlagV) != 0); break;
-      case 0x90: Branch(r, r.C == 0); break;
-      case 0xB0: Branch(r, r.C != 0); break;
-      case 0xD0: Branch(r, !Zero(r)); break;
-      case 0xF0: Branch(r, Zero(r)); break;
-      // Jumps, subroutines, returns
-      case 0x4C: r.PC = Abs(r); break;
-      case 0x6C: {
-        const uint32_t q = Abs(r);
-        const uint32_t lo = Read(q);
-        const uint32_t hi = Read(q + 1);
-        r.PC = lo | (hi << 8);
-      } break;
-      case 0x20: {
-        // The high target byte is fetched without advancing PC, so the
-        // pushed address is that of the JSR's last byte.
-        const uint32_t lo = Next(r);
-        const uint32_t hi = Fetch(r.PC);
-        Push(r, (r.PC >> 8) & 0xFF);
-        Push(r, r.PC & 0xFF);
-        r.PC = lo | (hi << 8);
-      } break;
-      case 0x60: {
-        const uint32_t lo = Pull(r);
-        const uint32_t hi = Pull(r);
-        r.PC = (lo | (hi << 8)) + 1;
-      } break;
-      case 0x40: {
-        UnpackP(r, Pull(r) | Flag5);
-        const uint32_t lo = Pull(r);
-        const uint32_t hi = Pull(r);
-        r.PC = lo | (hi << 8);
-      } break;
-      case 0x00: {
-        r.PC += 1;
-        Push(r, (r.PC >> 8) & 0xFF);
-        Push(r, r.PC & 0xFF);
-        Push(r, PackP(r) | FlagB);
-        r.P = (r.P & ~uint32_t{FlagD}) | FlagI;
-        const uint32_t lo = Read(0xFFFE);
-        const uint32_t hi = Read(0xFFFF);
-        r.PC = lo | (hi << 8);
-      } break;
-      // Stack
-      case 0x48: Push(r, r.A); break;
-      case 0x08: Push(r, PackP(r)); break;
-      case 0x68: r.A = Pull(r); r.NZ = r.A; break;
-      case 0x28: {
-        const uint32_t v = Pull(r);
-        if (s.PendingInt != 0 && (r.P & FlagI) && !(v & FlagI)) ArmDelay(s, r);
-        UnpackP(r, v | Flag5);
-      } break;
-      // Flags
-      case 0x18: r.C = 0; break;
-      case 0x38: r.C = 1; break;
-      case 0xD8: r.P &= ~uint32_t{FlagD}; break;
-      case 0xF8: r.P |= FlagD; break;
-      case 0xB8: r.P &= ~uint32_t{FlagV}; break;
-      case 0x78: r.P |= FlagI; break;
-      case 0x58:
+    if constexpr (Op == 0x09) {  // ORA
+      const uint32_t m = Next(r); r.A |= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x05) {
+      LURAK_RD(Zp); r.A |= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x15) {
+      LURAK_RD(ZpX); r.A |= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x0D) {
+      LURAK_RD(Abs); r.A |= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x1D) {
+      LURAK_RD(AbsX); r.A |= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x19) {
+      LURAK_RD(AbsY); r.A |= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x01) {
+      LURAK_RD(IzX); r.A |= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x11) {
+      LURAK_RD(IzY); r.A |= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x29) {  // AND
+      const uint32_t m = Next(r); r.A &= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x25) {
+      LURAK_RD(Zp); r.A &= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x35) {
+      LURAK_RD(ZpX); r.A &= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x2D) {
+      LURAK_RD(Abs); r.A &= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x3D) {
+      LURAK_RD(AbsX); r.A &= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x39) {
+      LURAK_RD(AbsY); r.A &= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x21) {
+      LURAK_RD(IzX); r.A &= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x31) {
+      LURAK_RD(IzY); r.A &= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x49) {  // EOR
+      const uint32_t m = Next(r); r.A ^= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x45) {
+      LURAK_RD(Zp); r.A ^= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x55) {
+      LURAK_RD(ZpX); r.A ^= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x4D) {
+      LURAK_RD(Abs); r.A ^= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x5D) {
+      LURAK_RD(AbsX); r.A ^= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x59) {
+      LURAK_RD(AbsY); r.A ^= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x41) {
+      LURAK_RD(IzX); r.A ^= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x51) {
+      LURAK_RD(IzY); r.A ^= m; r.NZ = r.A;
+    } else if constexpr (Op == 0x69) {  // ADC
+      const uint32_t m = Next(r); Adc(r, m);
+    } else if constexpr (Op == 0x65) {
+      LURAK_RD(Zp); Adc(r, m);
+    } else if constexpr (Op == 0x75) {
+      LURAK_RD(ZpX); Adc(r, m);
+    } else if constexpr (Op == 0x6D) {
+      LURAK_RD(Abs); Adc(r, m);
+    } else if constexpr (Op == 0x7D) {
+      LURAK_RD(AbsX); Adc(r, m);
+    } else if constexpr (Op == 0x79) {
+      LURAK_RD(AbsY); Adc(r, m);
+    } else if constexpr (Op == 0x61) {
+      LURAK_RD(IzX); Adc(r, m);
+    } else if constexpr (Op == 0x71) {
+      LURAK_RD(IzY); Adc(r, m);
+    } else if constexpr (Op == 0xE9) {  // SBC
+      const uint32_t m = Next(r); Sbc(r, m);
+    } else if constexpr (Op == 0xE5) {
+      LURAK_RD(Zp); Sbc(r, m);
+    } else if constexpr (Op == 0xF5) {
+      LURAK_RD(ZpX); Sbc(r, m);
+    } else if constexpr (Op == 0xED) {
+      LURAK_RD(Abs); Sbc(r, m);
+    } else if constexpr (Op == 0xFD) {
+      LURAK_RD(AbsX); Sbc(r, m);
+    } else if constexpr (Op == 0xF9) {
+      LURAK_RD(AbsY); Sbc(r, m);
+    } else if constexpr (Op == 0xE1) {
+      LURAK_RD(IzX); Sbc(r, m);
+    } else if constexpr (Op == 0xF1) {
+      LURAK_RD(IzY); Sbc(r, m);
+    } else if constexpr (Op == 0xC9) {  // CMP
+      const uint32_t m = Next(r); Compare(r, r.A, m);
+    } else if constexpr (Op == 0xC5) {
+      LURAK_RD(Zp); Compare(r, r.A, m);
+    } else if constexpr (Op == 0xD5) {
+      LURAK_RD(ZpX); Compare(r, r.A, m);
+    } else if constexpr (Op == 0xCD) {
+      LURAK_RD(Abs); Compare(r, r.A, m);
+    } else if constexpr (Op == 0xDD) {
+      LURAK_RD(AbsX); Compare(r, r.A, m);
+    } else if constexpr (Op == 0xD9) {
+      LURAK_RD(AbsY); Compare(r, r.A, m);
+    } else if constexpr (Op == 0xC1) {
+      LURAK_RD(IzX); Compare(r, r.A, m);
+    } else if constexpr (Op == 0xD1) {
+      LURAK_RD(IzY); Compare(r, r.A, m);
+    } else if constexpr (Op == 0xE0) {  // CPX, CPY
+      const uint32_t m = Next(r); Compare(r, r.X, m);
+    } else if constexpr (Op == 0xE4) {
+      LURAK_RD(Zp); Compare(r, r.X, m);
+    } else if constexpr (Op == 0xEC) {
+      LURAK_RD(Abs); Compare(r, r.X, m);
+    } else if constexpr (Op == 0xC0) {
+      const uint32_t m = Next(r); Compare(r, r.Y, m);
+    } else if constexpr (Op == 0xC4) {
+      LURAK_RD(Zp); Compare(r, r.Y, m);
+    } else if constexpr (Op == 0xCC) {
+      LURAK_RD(Abs); Compare(r, r.Y, m);
+    } else if constexpr (Op == 0x24) {  // BIT
+      LURAK_RD(Zp); Bit(r, m);
+    } else if constexpr (Op == 0x2C) {
+      LURAK_RD(Abs); Bit(r, m);
+    } else if constexpr (Op == 0xA9) {  // LDA
+      r.A = Next(r); r.NZ = r.A;
+    } else if constexpr (Op == 0xA5) {
+      r.A = Read(Zp(r)); r.NZ = r.A;
+    } else if constexpr (Op == 0xB5) {
+      r.A = Read(ZpX(r)); r.NZ = r.A;
+    } else if constexpr (Op == 0xAD) {
+      r.A = Read(Abs(r)); r.NZ = r.A;
+    } else if constexpr (Op == 0xBD) {
+      r.A = Read(AbsX(r)); r.NZ = r.A;
+    } else if constexpr (Op == 0xB9) {
+      r.A = Read(AbsY(r)); r.NZ = r.A;
+    } else if constexpr (Op == 0xA1) {
+      r.A = Read(IzX(r)); r.NZ = r.A;
+    } else if constexpr (Op == 0xB1) {
+      r.A = Read(IzY(r)); r.NZ = r.A;
+    } else if constexpr (Op == 0xA2) {  // LDX
+      r.X = Next(r); r.NZ = r.X;
+    } else if constexpr (Op == 0xA6) {
+      r.X = Read(Zp(r)); r.NZ = r.X;
+    } else if constexpr (Op == 0xB6) {
+      r.X = Read(ZpY(r)); r.NZ = r.X;
+    } else if constexpr (Op == 0xAE) {
+      r.X = Read(Abs(r)); r.NZ = r.X;
+    } else if constexpr (Op == 0xBE) {
+      r.X = Read(AbsY(r)); r.NZ = r.X;
+    } else if constexpr (Op == 0xA0) {  // LDY
+      r.Y = Next(r); r.NZ = r.Y;
+    } else if constexpr (Op == 0xA4) {
+      r.Y = Read(Zp(r)); r.NZ = r.Y;
+    } else if constexpr (Op == 0xB4) {
+      r.Y = Read(ZpX(r)); r.NZ = r.Y;
+    } else if constexpr (Op == 0xAC) {
+      r.Y = Read(Abs(r)); r.NZ = r.Y;
+    } else if constexpr (Op == 0xBC) {
+      r.Y = Read(AbsX(r)); r.NZ = r.Y;
+    } else if constexpr (Op == 0x85) {  // STA, STX, STY
+      Write(Zp(r), r.A);
+    } else if constexpr (Op == 0x95) {
+      Write(ZpX(r), r.A);
+    } else if constexpr (Op == 0x8D) {
+      Write(Abs(r), r.A);
+    } else if constexpr (Op == 0x9D) {
+      Write(AbsX(r), r.A);
+    } else if constexpr (Op == 0x99) {
+      Write(AbsY(r), r.A);
+    } else if constexpr (Op == 0x81) {
+      Write(IzX(r), r.A);
+    } else if constexpr (Op == 0x91) {
+      Write(IzY(r), r.A);
+    } else if constexpr (Op == 0x86) {
+      Write(Zp(r), r.X);
+    } else if constexpr (Op == 0x96) {
+      Write(ZpY(r), r.X);
+    } else if constexpr (Op == 0x8E) {
+      Write(Abs(r), r.X);
+    } else if constexpr (Op == 0x84) {
+      Write(Zp(r), r.Y);
+    } else if constexpr (Op == 0x94) {
+      Write(ZpX(r), r.Y);
+    } else if constexpr (Op == 0x8C) {
+      Write(Abs(r), r.Y);
+    } else if constexpr (Op == 0xAA) {  // Transfers
+      r.X = r.A; r.NZ = r.X;
+    } else if constexpr (Op == 0xA8) {
+      r.Y = r.A; r.NZ = r.Y;
+    } else if constexpr (Op == 0x8A) {
+      r.A = r.X; r.NZ = r.A;
+    } else if constexpr (Op == 0x98) {
+      r.A = r.Y; r.NZ = r.A;
+    } else if constexpr (Op == 0xBA) {
+      r.X = r.S; r.NZ = r.X;
+    } else if constexpr (Op == 0x9A) {
+      r.S = r.X;
+    } else if constexpr (Op == 0xE8) {  // Increments and decrements
+      r.X = (r.X + 1) & 0xFF; r.NZ = r.X;
+    } else if constexpr (Op == 0xC8) {
+      r.Y = (r.Y + 1) & 0xFF; r.NZ = r.Y;
+    } else if constexpr (Op == 0xCA) {
+      r.X = (r.X - 1) & 0xFF; r.NZ = r.X;
+    } else if constexpr (Op == 0x88) {
+      r.Y = (r.Y - 1) & 0xFF; r.NZ = r.Y;
+    } else if constexpr (Op == 0xE6) {
+      LURAK_RMW(Zp, Inc)
+    } else if constexpr (Op == 0xF6) {
+      LURAK_RMW(ZpX, Inc)
+    } else if constexpr (Op == 0xEE) {
+      LURAK_RMW(Abs, Inc)
+    } else if constexpr (Op == 0xFE) {
+      LURAK_RMW(AbsX, Inc)
+    } else if constexpr (Op == 0xC6) {
+      LURAK_RMW(Zp, Dec)
+    } else if constexpr (Op == 0xD6) {
+      LURAK_RMW(ZpX, Dec)
+    } else if constexpr (Op == 0xCE) {
+      LURAK_RMW(Abs, Dec)
+    } else if constexpr (Op == 0xDE) {
+      LURAK_RMW(AbsX, Dec)
+    } else if constexpr (Op == 0x0A) {  // Shifts and rotates
+      r.A = Asl(r, r.A);
+    } else if constexpr (Op == 0x06) {
+      LURAK_RMW(Zp, Asl)
+    } else if constexpr (Op == 0x16) {
+      LURAK_RMW(ZpX, Asl)
+    } else if constexpr (Op == 0x0E) {
+      LURAK_RMW(Abs, Asl)
+    } else if constexpr (Op == 0x1E) {
+      LURAK_RMW(AbsX, Asl)
+    } else if constexpr (Op == 0x4A) {
+      r.A = Lsr(r, r.A);
+    } else if constexpr (Op == 0x46) {
+      LURAK_RMW(Zp, Lsr)
+    } else if constexpr (Op == 0x56) {
+      LURAK_RMW(ZpX, Lsr)
+    } else if constexpr (Op == 0x4E) {
+      LURAK_RMW(Abs, Lsr)
+    } else if constexpr (Op == 0x5E) {
+      LURAK_RMW(AbsX, Lsr)
+    } else if constexpr (Op == 0x2A) {
+      r.A = Rol(r, r.A);
+    } else if constexpr (Op == 0x26) {
+      LURAK_RMW(Zp, Rol)
+    } else if constexpr (Op == 0x36) {
+      LURAK_RMW(ZpX, Rol)
+    } else if constexpr (Op == 0x2E) {
+      LURAK_RMW(Abs, Rol)
+    } else if constexpr (Op == 0x3E) {
+      LURAK_RMW(AbsX, Rol)
+    } else if constexpr (Op == 0x6A) {
+      r.A = Ror(r, r.A);
+    } else if constexpr (Op == 0x66) {
+      LURAK_RMW(Zp, Ror)
+    } else if constexpr (Op == 0x76) {
+      LURAK_RMW(ZpX, Ror)
+    } else if constexpr (Op == 0x6E) {
+      LURAK_RMW(Abs, Ror)
+    } else if constexpr (Op == 0x7E) {
+      LURAK_RMW(AbsX, Ror)
+    } else if constexpr (Op == 0x10) {  // Branches
+      Branch(r, !Negative(r));
+    } else if constexpr (Op == 0x30) {
+      Branch(r, Negative(r));
+    } else if constexpr (Op == 0x50) {
+      Branch(r, (r.P & FlagV) == 0);
+    } else if constexpr (Op == 0x70) {
+      Branch(r, (r.P & FlagV) != 0);
+    } else if constexpr (Op == 0x90) {
+      Branch(r, r.C == 0);
+    } else if constexpr (Op == 0xB0) {
+      Branch(r, r.C != 0);
+    } else if constexpr (Op == 0xD0) {
+      Branch(r, !Zero(r));
+    } else if constexpr (Op == 0xF0) {
+      Branch(r, Zero(r));
+    } else if constexpr (Op == 0x4C) {  // Jumps, subroutines, returns
+      r.PC = Abs(r);
+    } else if constexpr (Op == 0x6C) {
+      const uint32_t q = Abs(r);
+      const uint32_t lo = Read(q);
+      const uint32_t hi = Read(q + 1);
+      r.PC = lo | (hi << 8);
+    } else if constexpr (Op == 0x20) {
+      // The high target byte is fetched without advancing PC, so the
+      // pushed address is that of the JSR's last byte.
+      const uint32_t lo = Next(r);
+      const uint32_t hi = Fetch(r.PC);
+      Push(r, (r.PC >> 8) & 0xFF);
+      Push(r, r.PC & 0xFF);
+      r.PC = lo | (hi << 8);
+    } else if constexpr (Op == 0x60) {
+      const uint32_t lo = Pull(r);
+      const uint32_t hi = Pull(r);
+      r.PC = (lo | (hi << 8)) + 1;
+    } else if constexpr (Op == 0x40) {
+      UnpackP(r, Pull(r) | Flag5);
+      const uint32_t lo = Pull(r);
+      const uint32_t hi = Pull(r);
+      r.PC = lo | (hi << 8);
+    } else if constexpr (Op == 0x00) {
+      r.PC += 1;
+      Push(r, (r.PC >> 8) & 0xFF);
+      Push(r, r.PC & 0xFF);
+      Push(r, PackP(r) | FlagB);
+      r.P = (r.P & ~uint32_t{FlagD}) | FlagI;
+      const uint32_t lo = Read(0xFFFE);
+      const uint32_t hi = Read(0xFFFF);
+      r.PC = lo | (hi << 8);
+    } else if constexpr (Op == 0x48) {  // Stack
+      Push(r, r.A);
+    } else if constexpr (Op == 0x08) {
+      Push(r, PackP(r));
+    } else if constexpr (Op == 0x68) {
+      r.A = Pull(r); r.NZ = r.A;
+    } else if constexpr (Op == 0x28) {
+      const uint32_t v = Pull(r);
+      if (s.PendingInt != 0 && (r.P & FlagI) && !(v & FlagI)) ArmDelay(s, r);
+      UnpackP(r, v | Flag5);
+    } else if constexpr (Op == 0x18) {  // Flags
+      r.C = 0;
+    } else if constexpr (Op == 0x38) {
+      r.C = 1;
+    } else if constexpr (Op == 0xD8) {
+      r.P &= ~uint32_t{FlagD};
+    } else if constexpr (Op == 0xF8) {
+      r.P |= FlagD;
+    } else if constexpr (Op == 0xB8) {
+      r.P &= ~uint32_t{FlagV};
+    } else if constexpr (Op == 0x78) {
+      r.P |= FlagI;
+    } else if constexpr (Op == 0x58) {
         if (s.PendingInt != 0 && (r.P & FlagI)) ArmDelay(s, r);
         r.P &= ~uint32_t{FlagI};
-        break;
+    } else {
       // NOP (0xEA) and every opcode outside the published set: nothing
       // beyond the opcode fetch and the charge, no operand bytes.
-      default:
-        break;
     }
 #undef LURAK_RD
 #undef LURAK_RMW
