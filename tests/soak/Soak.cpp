@@ -1,5 +1,6 @@
-// lurak-soak: the machine left alone with a restless user. It boots a ROM
-// set from a program folder and runs unpaced (the clock is its own, so the
+// lurak-soak: the machine left alone with a restless user. It boots the
+// free ROM of a program folder (or, with --folder-settings, the ROM set its
+// settings file makes active) and runs unpaced (the clock is its own, so the
 // paced path costs nothing) for a number of emulated cycles, while at the
 // slice ends it types monitor commands, storms the keyboard, saves and
 // loads snapshots (good and damaged ones), opens and positions tapes,
@@ -7,7 +8,7 @@
 // every slice it checks what must always hold; the first broken invariant
 // ends the run with a message and exit status 1.
 //
-//   lurak-soak --dir PROGRAM_FOLDER [--cycles N] [--seed S] [--tape FILE] [--capture FILE.bmp] [--quiet]
+//   lurak-soak --dir PROGRAM_FOLDER [--cycles N] [--seed S] [--tape FILE] [--capture FILE.bmp] [--folder-settings] [--quiet]
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -35,6 +36,7 @@
 #include "machine/RunControl.h"
 #include "machine/Sound.h"
 #include "machine/Video.h"
+#include "media/Ini.h"
 #include "media/IoError.h"
 #include "media/RomSet.h"
 #include "media/Settings.h"
@@ -83,6 +85,7 @@ struct Options {
   uint64_t cycles = 1000000000ull;
   uint64_t seed = 1;
   bool quiet = false;
+  bool ownSettings = false;  // the program folder's settings file instead of the free ROM's
 };
 
 class Soak;
@@ -447,7 +450,7 @@ int Soak::Main() {
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: lurak-soak --dir PROGRAM_FOLDER [--cycles N] [--seed S] [--tape FILE] [--capture FILE.bmp] [--quiet]\n");
+  std::fprintf(stderr, "usage: lurak-soak --dir PROGRAM_FOLDER [--cycles N] [--seed S] [--tape FILE] [--capture FILE.bmp] [--folder-settings] [--quiet]\n");
   return 2;
 }
 
@@ -472,6 +475,7 @@ int main(int argc, char** argv) {
     else if (a == "--seed") o.seed = std::strtoull(value().c_str(), nullptr, 0);
     else if (a == "--tape") o.tape = value();
     else if (a == "--quiet") o.quiet = true;
+    else if (a == "--folder-settings") o.ownSettings = true;
     else if (a == "--capture") o.capture = fs::absolute(value()).string();
     else return Usage();
   }
@@ -480,8 +484,20 @@ int main(int argc, char** argv) {
   // program folder, never into the folder itself.
   const fs::path work = fs::temp_directory_path() / ("lurak-soak-" + std::to_string(::getpid()));
   fs::create_directories(work);
-  for (const char* name : {"LurakEmulator.ini", "lurak-bas.rom", "lurak-crt.rom"})
+  for (const char* name : {"lurak-bas.rom", "lurak-crt.rom"})
     if (fs::exists(fs::path(o.dir) / name)) fs::copy_file(fs::path(o.dir) / name, work / name);
+  if (o.ownSettings) {
+    fs::copy_file(fs::path(o.dir) / lurak::SettingsFileName, work / lurak::SettingsFileName);
+  } else {
+    // The default file with the free ROM as set 3, active: the run does not
+    // depend on what a user chose in the program folder's settings.
+    std::string text = lurak::DefaultSettingsText;
+    text = lurak::IniPutString(text, "rom", "aktivni", "3");
+    text = lurak::IniPutString(text, "rom", "opis3", "slobodni ROM");
+    text = lurak::IniPutString(text, "rom", "crt3", "lurak-crt.rom");
+    text = lurak::IniPutString(text, "rom", "bas3", "lurak-bas.rom");
+    std::ofstream(work / lurak::SettingsFileName, std::ios::binary) << text;
+  }
   if (o.tape.empty() && fs::exists(fs::path(o.dir) / "demo.tap")) o.tape = (fs::path(o.dir) / "demo.tap").string();
   o.dir = work.string();
   int status;
