@@ -7,8 +7,11 @@
 // 0 or 1, which saves the flag table lookup on almost every instruction; the
 // real status byte is put together whenever the record is written back
 // (before the slice hook) and for PHP, BRK and the interrupt entry. Budget is
-// stored into the record right after the opcode's charge, because a device
-// behind BusWrite (the speaker) reads it during the instruction.
+// stored into the record right after the opcode's charge whenever the
+// instruction goes on to call a hook, because a device behind BusWrite (the
+// speaker) reads it during the instruction. Everything is written back before
+// the slice hook and read again after it, since handlers inside the hook may
+// replace the whole record.
 #pragma once
 
 #include <cstdint>
