@@ -17,25 +17,29 @@ uint8_t CpuLoop(Machine& m);
 uint8_t DeviceRead(Machine& m, uint16_t address);
 
 inline uint8_t BusRead(uint16_t address) {
-  Machine& m = *MachineRef;
   // One range test keeps ordinary reads cheap; the answers inside the range
   // follow the bus's order of tests exactly.
   if (static_cast<uint16_t>(address - 0x83FE) <= 0x87FF - 0x83FE) [[unlikely]]
-    return DeviceRead(m, address);
-  return m.Memory[address];
+    return DeviceRead(*MachineRef, address);
+  return MachineMemory[address];
 }
 
 inline void BusWrite(uint16_t address, uint8_t value) {
-  Machine& m = *MachineRef;
-  if (address > LastWritable) return;
-  if (address == SpeakerAddress) [[unlikely]] {
-    m.SpeakerWrite();
+  // Everything below the speaker is plain memory: one compare for RAM and
+  // screen writes.
+  if (address < SpeakerAddress) [[likely]] {
+    MachineMemory[address] = value;
     return;
   }
-  m.Memory[address] = value;
+  if (address > LastWritable) return;
+  if (address == SpeakerAddress) {
+    MachineRef->SpeakerWrite();
+    return;
+  }
+  MachineMemory[address] = value;
 }
 
-inline uint8_t BusFetch(uint16_t address) { return MachineRef->Memory[address]; }
+inline uint8_t BusFetch(uint16_t address) { return MachineMemory[address]; }
 
 inline uint8_t SliceHook() { return CpuLoop(*MachineRef); }
 

@@ -27,19 +27,27 @@ inline constexpr uint16_t KeyboardAddresses[20] = {
     0x87FC, 0x87FD, 0x87FA, 0x87FB, 0x87F6, 0x87F7, 0x87EE, 0x87EF, 0x87DE, 0x87DF,
     0x87BE, 0x87BF, 0x877E, 0x877F, 0x86FE, 0x86FF, 0x85FE, 0x85FF, 0x83FE, 0x83FF};
 
+using MemoryArray = std::array<uint8_t, 0x10000>;
+
+// The address space of the one machine. There is exactly one machine per
+// program; keeping its memory at a fixed place lets every bus access index it
+// directly, with no pointer to load first.
+extern MemoryArray MachineMemory;
+
 struct Machine {
   // programDir is the program's folder (settings, ROM images, capture);
   // a trailing '/' is added when missing. host must outlive the machine.
+  // Only one machine lives at a time: its Memory is MachineMemory.
   Machine(std::string programDir, Host& host);
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
   ~Machine();
 
   Host& host;
-  std::string ProgramDir;  // ends in '/'
+  std::string ProgramDir;  // ends in '/' (or is empty: the current directory)
 
   // Memory and processor
-  std::array<uint8_t, 0x10000> Memory{};
+  MemoryArray& Memory = MachineMemory;
   CpuState Cpu{};
 
   // Settings and run control
