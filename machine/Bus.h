@@ -19,7 +19,8 @@ uint8_t DeviceRead(Machine& m, uint16_t address);
 inline uint8_t BusRead(uint16_t address) {
   // One range test keeps ordinary reads cheap; the answers inside the range
   // follow the bus's order of tests exactly.
-  if (static_cast<uint16_t>(address - 0x83FE) <= 0x87FF - 0x83FE) [[unlikely]]
+  // (Compared as 32-bit values: 16-bit immediates slow the decoder.)
+  if (uint32_t{address} - 0x83FEu <= 0x87FFu - 0x83FEu) [[unlikely]]
     return DeviceRead(*MachineRef, address);
   return MachineMemory[address];
 }
@@ -27,12 +28,12 @@ inline uint8_t BusRead(uint16_t address) {
 inline void BusWrite(uint16_t address, uint8_t value) {
   // Everything below the speaker is plain memory: one compare for RAM and
   // screen writes.
-  if (address < SpeakerAddress) [[likely]] {
+  if (uint32_t{address} < uint32_t{SpeakerAddress}) [[likely]] {
     MachineMemory[address] = value;
     return;
   }
-  if (address > LastWritable) return;
-  if (address == SpeakerAddress) {
+  if (uint32_t{address} > uint32_t{LastWritable}) return;
+  if (uint32_t{address} == uint32_t{SpeakerAddress}) {
     MachineRef->SpeakerWrite();
     return;
   }
