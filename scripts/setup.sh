@@ -11,7 +11,7 @@ PACKAGES=(
   libsdl2-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool imagemagick
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-dejavu-extra
 )
 
 missing=()
