@@ -604,11 +604,14 @@ struct Core {
       // The delay after CLI/PLP is over: the budget continues as if it had
       // never been set to 1. A loaded record may carry any SavedBudget, so
       // the sum is formed wide and kept in a range that later charges cannot
-      // overflow.
+      // overflow. It is also held to one slice: a real delay always leaves
+      // less than Period, and a hostile snapshot must not keep the machine
+      // from its next slice end (where Stop is heard) for billions of cycles.
       request = s.PendingInt;
       int64_t restored = int64_t{s.Budget} + s.SavedBudget - 1;
       if (restored < INT32_MIN / 2) restored = INT32_MIN / 2;
       if (restored > INT32_MAX) restored = INT32_MAX;
+      if (restored > s.Period && s.Period > 0) restored = s.Period;
       s.Budget = static_cast<int32_t>(restored);
       s.CliPending = 0;
     } else {

@@ -21,6 +21,7 @@ std::string IoErrorText(int err) {
     case EROFS:
       return "File access denied";
     case ENOSPC:
+    case EFBIG:  // a file-size limit: the write could not place all its bytes
     case EDQUOT:
       return "Disk full";
     default: {

@@ -250,6 +250,22 @@ TEST_F(Cpu6502Run, ExtremeSavedBudgetFromALoadedRecord) {
   EXPECT_LT(slices.at(0).Budget, 0);
 }
 
+// A hostile record's huge saved budget is held to one slice, so the next
+// slice end (where Stop is heard) comes after Period cycles, not billions.
+TEST_F(Cpu6502Run, HugeSavedBudgetIsHeldToOneSlice) {
+  s.Period = 100;
+  s.CliPending = 1;
+  s.SavedBudget = INT32_MAX;
+  s.PendingInt = 5;
+  s.Budget = 2;
+  CpuRun<RecordingBus>(s);
+  size_t before = 0;
+  while (before < Rec.Log.size() && Rec.Log[before].Hook != 'S') ++before;
+  ASSERT_LT(before, Rec.Log.size()) << "no slice end";
+  // One NOP ends the delay, then Period / 2 NOPs use up the held budget.
+  EXPECT_EQ(before, 1u + 50u);
+}
+
 // A handler inside the slice hook may replace the whole record (a loaded
 // snapshot): the run goes on with the new registers and a fresh budget.
 TEST_F(Cpu6502Run, HookReplacingTheRecord) {

@@ -106,9 +106,9 @@ std::string UnderFileSizeLimit(rlim_t limit, const std::function<void()>& action
   return text;
 }
 
-// The size limit fails the write with EFBIG, which the library reports with
-// its own text for that code; a real full disk (ENOSPC) reads "Disk full".
-const std::string WriteFailed = IoErrorText(EFBIG);
+// The size limit fails the write with EFBIG: like a full disk (ENOSPC), a
+// write that cannot place all its bytes reads "Disk full".
+const std::string WriteFailed = "Disk full";
 
 // ---- Snapshots --------------------------------------------------------------
 

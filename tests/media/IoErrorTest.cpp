@@ -99,7 +99,7 @@ TEST(FileIo, ReplaceFileKeepsTheEarlierFileWhenAWriteFails) {
       error = e.what();
     }
   }
-  EXPECT_EQ(error, "I/O error " + std::to_string(EFBIG));
+  EXPECT_EQ(error, "Disk full");
   EXPECT_EQ(test::ReadFile(target), "earlier");
   EXPECT_EQ(test::FolderEntries(dir.path()).size(), 1u);  // no temporary file left
 }

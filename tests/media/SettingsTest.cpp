@@ -265,7 +265,7 @@ TEST(Settings, DefaultFileCutShortIsRemoved) {
       error = e.what();
     }
   }
-  EXPECT_EQ(error, "I/O error " + std::to_string(EFBIG));
+  EXPECT_EQ(error, "Disk full");
   // A half-written file would be taken for the settings at the next start.
   EXPECT_FALSE(std::filesystem::exists(dir / "LurakEmulator.ini"));
   EXPECT_EQ(m.settings.aktivni, 0);

@@ -169,7 +169,7 @@ TEST_F(SnapshotTest, FailedSaveKeepsTheEarlierFile) {
     test::FileSizeLimit limit(10000);
     error = SaveError(dir / "old.dmp");
   }
-  EXPECT_EQ(error, "I/O error " + std::to_string(EFBIG));
+  EXPECT_EQ(error, "Disk full");
   EXPECT_EQ(ReadFile(dir / "old.dmp"), "earlier snapshot");
   // Nothing but the fixtures: no temporary file is left behind.
   EXPECT_EQ(test::FolderEntries(dir.path()).size(), 3u);
