@@ -14,6 +14,15 @@ scripts/build.sh build -DCMAKE_BUILD_TYPE=Release -DLURAK_WERROR=ON
 echo "== tests"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
+# A bounded fuzzing run of every reader and of the processor (about a
+# minute per target, several at once); both test runs replay the corpora.
+if command -v clang++ >/dev/null; then
+  echo "== fuzzing (libFuzzer, about a minute per target)"
+  scripts/fuzz.sh 60
+else
+  echo "== fuzzing skipped: clang++ not found"
+fi
+
 echo "== build (AddressSanitizer + UndefinedBehaviorSanitizer)"
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLURAK_SANITIZE=ON -DLURAK_WERROR=ON
 echo "== tests under the sanitizers"
@@ -21,13 +30,3 @@ export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 ctest --test-dir build-asan --output-on-failure -j"$jobs"
-
-# A bounded fuzzing run of every reader and of the processor (about a
-# minute per target, several at once); the corpora were already replayed
-# by both test runs above.
-if command -v clang++ >/dev/null; then
-  echo "== fuzzing (libFuzzer, about a minute per target)"
-  scripts/fuzz.sh 60
-else
-  echo "== fuzzing skipped: clang++ not found"
-fi
