@@ -39,6 +39,8 @@ const PixelTable& Pixels() {
 QtHost::QtHost(TfrmMain& form) : form_(form), picture_(256, 256, QImage::Format_RGB32) {
   clock_.start();
   picture_.fill(Qt::black);
+  heldBack_.setSingleShot(true);
+  QObject::connect(&heldBack_, &QTimer::timeout, [this] { Present(Ticks()); });
   audio_ = std::make_unique<lurak::SdlAudioOut>();
 }
 
@@ -61,7 +63,15 @@ void QtHost::ConvertFrame() {
 void QtHost::PresentFrame() {
   const uint32_t now = Ticks();
   const bool running = form_.machine().RunState == lurak::ReqNone;
-  if (running && presentedOnce_ && now - lastPresent_ < PresentInterval) return;
+  if (running && presentedOnce_ && now - lastPresent_ < PresentInterval) {
+    if (!heldBack_.isActive()) heldBack_.start(static_cast<int>(PresentInterval - (now - lastPresent_)));
+    return;
+  }
+  Present(now);
+}
+
+void QtHost::Present(uint32_t now) {
+  heldBack_.stop();
   ConvertFrame();
   lastPresent_ = now;
   presentedOnce_ = true;

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QTimer>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -27,7 +28,10 @@ class QtHost : public lurak::Host {
   // Converts FrameBitmap into Picture() and asks for a repaint: always
   // while the machine is stopped (Stop's black screen), otherwise at most
   // once per PresentInterval milliseconds, so that a machine running as
-  // fast as it can does not spend its time painting.
+  // fast as it can does not spend its time painting. A picture held back
+  // is presented when the interval is over, also when no slice follows
+  // (a modal window pausing the machine), so that the window never stays
+  // behind the last rendered picture.
   void PresentFrame() override;
   void ProcessMessages() override;
   void ShowError(const std::string& text) override;
@@ -47,12 +51,14 @@ class QtHost : public lurak::Host {
 
  private:
   void ConvertFrame();
+  void Present(uint32_t now);
 
   TfrmMain& form_;
   QElapsedTimer clock_;
   QImage picture_;
   uint32_t lastPresent_ = 0;
   bool presentedOnce_ = false;
+  QTimer heldBack_;
   std::unique_ptr<lurak::AudioOut> audio_;
 };
 

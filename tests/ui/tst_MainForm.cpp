@@ -470,6 +470,24 @@ class MainFormTest : public QObject {
     }
   }
 
+  // A picture held back by the present limit reaches the window once the
+  // interval is over even when no further slice comes, as when a modal
+  // window pauses the machine right after it was rendered.
+  void heldBackPictureIsPresentedWithoutAnotherSlice() {
+    ProgramFolder folder;
+    TfrmMain f(folder.Path());
+    lurak::Machine& m = f.machine();
+    m.RunState = lurak::ReqNone;  // as between two slices of a run
+    m.FrameBitmap.fill(0x00);
+    m.FrameBitmap[0] = 0x80;
+    f.host().PresentFrame();
+    QTRY_COMPARE_WITH_TIMEOUT(f.host().Picture().pixelColor(0, 0), QColor(Qt::white), 1000);
+    m.FrameBitmap[0] = 0x00;
+    f.host().PresentFrame();  // within the interval: held back
+    QTRY_COMPARE_WITH_TIMEOUT(f.host().Picture().pixelColor(0, 0), QColor(Qt::black), 1000);
+    m.RunState = lurak::ReqStop;
+  }
+
   void modalWindowHoldsTheMachineStill() {
     ProgramFolder folder;
     TfrmMain f(folder.Path());
