@@ -12,8 +12,11 @@ Machine::Machine(std::string programDir, Host& h)
       ProgramDir(std::move(programDir)),
       TapeImage(new uint8_t[TapeImageSize]()),
       SoundBuffer(new uint8_t[SoundBufferSize]()) {
-  // An empty folder stays empty (the current directory), not the root.
-  if (!ProgramDir.empty() && ProgramDir.back() != '/') ProgramDir += '/';
+  // An empty folder is the current directory, not the root; as "./" it keeps
+  // every name built on it relative, so a ROM name starting with '/' cannot
+  // reach outside the folder.
+  if (ProgramDir.empty()) ProgramDir = "./";
+  if (ProgramDir.back() != '/') ProgramDir += '/';
   Memory.fill(0xFF);
   Cpu.Period = DefaultPeriod;
   // The hooks reach the machine from its creation on, as the start-up

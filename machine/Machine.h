@@ -44,7 +44,7 @@ struct Machine {
   ~Machine();
 
   Host& host;
-  std::string ProgramDir;  // ends in '/' (or is empty: the current directory)
+  std::string ProgramDir;  // ends in '/' ("./" for the current directory)
 
   // Memory and processor
   MemoryArray& Memory = MachineMemory;

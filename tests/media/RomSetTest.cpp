@@ -94,6 +94,31 @@ TEST(RomSet, NamesThatCannotBeRead) {
   }
 }
 
+// Image names are relative to the program's folder, also when that folder is
+// the current directory: a name starting with '/' does not become an
+// absolute path.
+TEST(RomSet, NamesStayInsideTheProgramsFolder) {
+  TempDir dir, elsewhere;
+  WriteFile(elsewhere / "b.rom", Pattern(8192, 1));
+  WriteFile(elsewhere / "c.rom", Pattern(8192, 2));
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  TestHost host;
+  Machine m("", host);
+  m.settings.aktivni = 1;
+  m.settings.bas[1] = elsewhere / "b.rom";
+  m.settings.crt[1] = elsewhere / "c.rom";
+  std::string error;
+  try {
+    LoadRomSet(m);
+  } catch (const IoError& e) {
+    error = e.what();
+  }
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(error, "Invalid filename");
+  EXPECT_TRUE(std::all_of(m.Memory.begin(), m.Memory.end(), [](uint8_t b) { return b == 0xFF; }));
+}
+
 TEST(RomSet, SetNumberOutsideOneToFive) {
   TempDir dir;
   WriteFile(dir / "r.rom", Pattern(8192, 1));
