@@ -68,7 +68,9 @@ int TakeSlot() {
 // Every field back to what the constructor gives.
 void ResetMachine(Machine& m, const std::string& programDir) {
   m.ProgramDir = programDir;
-  if (m.ProgramDir.empty() || m.ProgramDir.back() != '/') m.ProgramDir += '/';
+  // As the machine's constructor does.
+  if (m.ProgramDir.empty()) m.ProgramDir = "./";
+  if (m.ProgramDir.back() != '/') m.ProgramDir += '/';
   m.Memory.fill(0xFF);
   m.Cpu = CpuState{};
   m.settings = Settings{};
