@@ -60,9 +60,18 @@ void TfrmAbout::FormShow() {
 
 void TfrmAbout::Button1Click() { accept(); }
 
+void TfrmAbout::setVisible(bool visible) {
+  // Centred before the window system window exists, so that the first
+  // showing lands where every later one does (a window placed while it is
+  // being shown is placed by its client area, not by its frame).
+  if (visible && !isVisible()) {
+    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  }
+  QDialog::setVisible(visible);
+}
+
 void TfrmAbout::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
-    if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
     FormShow();
   }
   QDialog::showEvent(event);

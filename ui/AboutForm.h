@@ -28,6 +28,7 @@ class TfrmAbout : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void setVisible(bool visible) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:

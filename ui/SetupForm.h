@@ -41,6 +41,7 @@ class TfrmSetup : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void setVisible(bool visible) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
