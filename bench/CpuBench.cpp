@@ -4,35 +4,16 @@
 // hook, once over a bare flat memory for comparison.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
+#include "bench/BenchMix.h"
 #include "cpu/Cpu6502.h"
 #include "machine/Bus.h"
 #include "machine/Machine.h"
 
 namespace {
 
-constexpr uint16_t LoadAddress = 0x0400;
-constexpr int SlicesPerRun = 500;  // 10 million cycles
-
-const std::vector<uint8_t>& MixImage() {
-  static const std::vector<uint8_t> image = [] {
-    std::ifstream in(LURAK_BENCH_MIX, std::ios::binary);
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.empty()) {
-      std::fprintf(stderr, "cannot read %s\n", LURAK_BENCH_MIX);
-      std::exit(1);
-    }
-    return bytes;
-  }();
-  return image;
-}
+using namespace lurak::bench;
 
 // A host with no window, clock or sound: the slice hook's event delivery
 // counts slices and stops the run after SlicesPerRun.
@@ -50,8 +31,7 @@ class BenchHost : public lurak::Host {
 };
 
 void StartMix(lurak::CpuState& s, std::array<uint8_t, 0x10000>& memory) {
-  const auto& image = MixImage();
-  std::copy(image.begin(), image.end(), memory.begin() + LoadAddress);
+  PlaceMix(memory);
   s.A = s.X = s.Y = 0;
   s.P = 0x22;
   s.S = 0xFF;
@@ -72,23 +52,11 @@ void BM_MixMachineBus(benchmark::State& state) {
     m.RunState = lurak::ReqNone;
     lurak::CpuRun<lurak::MachineBus>(m.Cpu);
   }
-  state.counters["MHz"] =
-      benchmark::Counter(static_cast<double>(host.cycles) * 1e-6, benchmark::Counter::kIsRate);
+  state.counters["MHz"] = EmulatedMHz(host.cycles);
 }
 BENCHMARK(BM_MixMachineBus)->Unit(benchmark::kMillisecond);
 
-// The machine's BusRead, BusWrite and BusFetch over its Memory, with a slice
-// hook that only counts: the core and the bus without the slice's rendering.
-struct MachineBusCountingSlices : lurak::MachineBus {
-  static inline int Slices = 0;
-  static inline int64_t Cycles = 0;
-  static uint8_t SliceHook() {
-    const lurak::CpuState& s = lurak::MachineRef->Cpu;
-    Cycles += s.Period - s.Budget;
-    return ++Slices >= SlicesPerRun ? lurak::ReqStop : lurak::ReqNone;
-  }
-};
-
+// The core and the bus without the slice's rendering.
 void BM_MixMachineBusCoreOnly(benchmark::State& state) {
   BenchHost host;
   lurak::Machine m("/nonexistent", host);
@@ -99,24 +67,9 @@ void BM_MixMachineBusCoreOnly(benchmark::State& state) {
     MachineBusCountingSlices::Slices = 0;
     lurak::CpuRun<MachineBusCountingSlices>(m.Cpu);
   }
-  state.counters["MHz"] = benchmark::Counter(
-      static_cast<double>(MachineBusCountingSlices::Cycles) * 1e-6, benchmark::Counter::kIsRate);
+  state.counters["MHz"] = EmulatedMHz(MachineBusCountingSlices::Cycles);
 }
 BENCHMARK(BM_MixMachineBusCoreOnly)->Unit(benchmark::kMillisecond);
-
-struct FlatBus {
-  static inline std::array<uint8_t, 0x10000> Memory{};
-  static inline int Slices = 0;
-  static inline int64_t Cycles = 0;
-  static inline lurak::CpuState* Cpu = nullptr;
-  static uint8_t BusRead(uint16_t a) { return Memory[a]; }
-  static void BusWrite(uint16_t a, uint8_t v) { Memory[a] = v; }
-  static uint8_t BusFetch(uint16_t a) { return Memory[a]; }
-  static uint8_t SliceHook() {
-    Cycles += Cpu->Period - Cpu->Budget;
-    return ++Slices >= SlicesPerRun ? lurak::ReqStop : lurak::ReqNone;
-  }
-};
 
 void BM_MixFlatBus(benchmark::State& state) {
   lurak::CpuState s{};
@@ -129,8 +82,7 @@ void BM_MixFlatBus(benchmark::State& state) {
     FlatBus::Slices = 0;
     lurak::CpuRun<FlatBus>(s);
   }
-  state.counters["MHz"] =
-      benchmark::Counter(static_cast<double>(FlatBus::Cycles) * 1e-6, benchmark::Counter::kIsRate);
+  state.counters["MHz"] = EmulatedMHz(FlatBus::Cycles);
 }
 BENCHMARK(BM_MixFlatBus)->Unit(benchmark::kMillisecond);
 

@@ -11,15 +11,9 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <algorithm>
-#include <array>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
+#include "bench/BenchMix.h"
 #include "cpu/Cpu6502.h"
 #include "machine/Bus.h"
 #include "machine/HeadlessHost.h"
@@ -28,21 +22,7 @@
 
 namespace {
 
-constexpr uint16_t LoadAddress = 0x0400;
-constexpr int SlicesPerRun = 500;  // 10 million cycles
-
-const std::vector<uint8_t>& MixImage() {
-  static const std::vector<uint8_t> image = [] {
-    std::ifstream in(LURAK_BENCH_MIX, std::ios::binary);
-    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.empty()) {
-      std::fprintf(stderr, "cannot read %s\n", LURAK_BENCH_MIX);
-      std::exit(1);
-    }
-    return bytes;
-  }();
-  return image;
-}
+using namespace lurak::bench;
 
 // Ends the run after a number of slices, counting the cycles.
 class CountingHost : public lurak::HeadlessHost {
@@ -65,41 +45,21 @@ void BM_WholeMachine(benchmark::State& state) {
   m.RunState = lurak::ReqStop;
   m.settings.uspori = 0;
   m.PacingOn = 0;
-  const auto& image = MixImage();
-  std::copy(image.begin(), image.end(), m.Memory.begin() + LoadAddress);
-  m.Memory[0xFFFC] = LoadAddress & 0xFF;
-  m.Memory[0xFFFD] = LoadAddress >> 8;
+  PlaceMix(m.Memory);
   for (auto _ : state) {
     host.slices = 0;
     lurak::Run(m);
   }
-  state.counters["MHz"] = benchmark::Counter(static_cast<double>(host.cycles) * 1e-6, benchmark::Counter::kIsRate);
+  state.counters["MHz"] = EmulatedMHz(host.cycles);
   state.counters["frames"] = static_cast<double>(host.frames);
 }
 BENCHMARK(BM_WholeMachine)->Unit(benchmark::kMillisecond);
-
-struct FlatBus {
-  static inline std::array<uint8_t, 0x10000> Memory{};
-  static inline int Slices = 0;
-  static inline int64_t Cycles = 0;
-  static inline lurak::CpuState* Cpu = nullptr;
-  static uint8_t BusRead(uint16_t a) { return Memory[a]; }
-  static void BusWrite(uint16_t a, uint8_t v) { Memory[a] = v; }
-  static uint8_t BusFetch(uint16_t a) { return Memory[a]; }
-  static uint8_t SliceHook() {
-    Cycles += Cpu->Period - Cpu->Budget;
-    return ++Slices >= SlicesPerRun ? lurak::ReqStop : lurak::ReqNone;
-  }
-};
 
 void BM_BareCore(benchmark::State& state) {
   lurak::CpuState s{};
   s.Period = lurak::DefaultPeriod;
   FlatBus::Memory.fill(0xFF);
-  const auto& image = MixImage();
-  std::copy(image.begin(), image.end(), FlatBus::Memory.begin() + LoadAddress);
-  FlatBus::Memory[0xFFFC] = LoadAddress & 0xFF;
-  FlatBus::Memory[0xFFFD] = LoadAddress >> 8;
+  PlaceMix(FlatBus::Memory);
   FlatBus::Cpu = &s;
   FlatBus::Cycles = 0;
   lurak::CpuReset<FlatBus>(s);
@@ -107,39 +67,23 @@ void BM_BareCore(benchmark::State& state) {
     FlatBus::Slices = 0;
     lurak::CpuRun<FlatBus>(s);
   }
-  state.counters["MHz"] =
-      benchmark::Counter(static_cast<double>(FlatBus::Cycles) * 1e-6, benchmark::Counter::kIsRate);
+  state.counters["MHz"] = EmulatedMHz(FlatBus::Cycles);
 }
 BENCHMARK(BM_BareCore)->Unit(benchmark::kMillisecond);
 
-// The machine's bus over its Memory with a slice hook that only counts: the
-// core and the bus, without what the slice hook does.
-struct MachineBusCountingSlices : lurak::MachineBus {
-  static inline int Slices = 0;
-  static inline int64_t Cycles = 0;
-  static uint8_t SliceHook() {
-    const lurak::CpuState& s = lurak::MachineRef->Cpu;
-    Cycles += s.Period - s.Budget;
-    return ++Slices >= SlicesPerRun ? lurak::ReqStop : lurak::ReqNone;
-  }
-};
-
+// The core and the bus, without what the slice hook does.
 void BM_CoreOnMachineBus(benchmark::State& state) {
   lurak::HeadlessHost host;
   lurak::Machine m("/nonexistent", host);
   lurak::InitialState(m);
-  const auto& image = MixImage();
-  std::copy(image.begin(), image.end(), m.Memory.begin() + LoadAddress);
-  m.Memory[0xFFFC] = LoadAddress & 0xFF;
-  m.Memory[0xFFFD] = LoadAddress >> 8;
+  PlaceMix(m.Memory);
   MachineBusCountingSlices::Cycles = 0;
   lurak::CpuReset<MachineBusCountingSlices>(m.Cpu);
   for (auto _ : state) {
     MachineBusCountingSlices::Slices = 0;
     lurak::CpuRun<MachineBusCountingSlices>(m.Cpu);
   }
-  state.counters["MHz"] = benchmark::Counter(static_cast<double>(MachineBusCountingSlices::Cycles) * 1e-6,
-                                             benchmark::Counter::kIsRate);
+  state.counters["MHz"] = EmulatedMHz(MachineBusCountingSlices::Cycles);
 }
 BENCHMARK(BM_CoreOnMachineBus)->Unit(benchmark::kMillisecond);
 
