@@ -11,7 +11,12 @@ REPEAT_RATE  = 20               ; ticks between repeats (about 20 a second)
 BUFFER_SIZE  = 16               ; a power of two
 TICK_DELAY   = 150              ; idle loop passes per tick: a tick is some 3000 to 4000 cycles
 
+.segment "ZEROPAGE"
+key_ptr:     .res 2             ; the matrix address being read: the
+                                ; commands' pointers stay as they were
+
 .segment "BSS"
+key_char:    .res 1             ; the key GetKey hands back
 key_now:     .res KEY_ROWS      ; this tick's matrix, a 1 for each held key
 key_last:    .res KEY_ROWS      ; the previous tick's
 key_stable:  .res KEY_ROWS      ; the last matrix that held still for two ticks
@@ -40,16 +45,16 @@ KeyInit:
         sta repeat_key
         rts
 
-; One keyboard tick. Keeps nothing.
+; One keyboard tick. Keeps no register, but the shared pointers and num.
 KeyPoll:
         ; read the matrix
         ldx #KEY_ROWS - 1
 @read:  lda KeyAddrLo,x
-        sta ptr2
+        sta key_ptr
         lda KeyAddrHi,x
-        sta ptr2+1
+        sta key_ptr+1
         ldy #0
-        lda (ptr2),y
+        lda (key_ptr),y
         eor #$F0
         and #$F0
         sta key_now,x
@@ -196,7 +201,7 @@ KeyFlush:
         rts
 
 ; Waits for a key with the cursor blinking and returns its code in A.
-; Keeps X and Y.
+; Keeps X and Y and the shared pointers.
 GetKey:
         txa
         pha
@@ -214,13 +219,13 @@ GetKey:
         bne @delay
         jsr CursorBlink
         jmp @wait
-@got:   sta ptr2
+@got:   sta key_char
         jsr CursorOff
         pla
         tay
         pla
         tax
-        lda ptr2
+        lda key_char
         rts
 
 ; A short click: two speaker flips about 0.3 ms apart. Keeps X and Y.

@@ -15,6 +15,7 @@ line_pos:   .res 1              ; edit position in line_buf
 line_start: .res 1              ; screen column of line_buf[0]
 line_max:   .res 1
 last_len:   .res 1
+line_cut:   .res 1              ; a key was dropped from the full line
 dump_next:  .res 2              ; where M goes on
 lines_left: .res 1
 use_end:    .res 1
@@ -89,8 +90,11 @@ MainLoop:
         jsr PutChar
         jsr PrintSpace
         jsr ReadLine
+        bcs @cut
         jsr Execute
         jmp MainLoop
+@cut:   jsr MonitorError
+        .byte "line too long", 0
 
 ; A new line unless the cursor is at the start of one.
 FreshLine:
@@ -124,23 +128,32 @@ MonitorError:
 
 ; --- The line editor ---------------------------------------------------------
 
-; Reads a line into line_buf. Backspace deletes, left and right move within
-; the line, up brings back the previous line, down clears it, F1 asks for
-; help.
+; Reads a line into line_buf: as many characters as the rest of the screen
+; row holds. Backspace deletes, left and right move within the line, up
+; brings back the previous line, down clears it, F1 asks for help. Returns
+; C set when a key was dropped because the line was full (and nothing was
+; deleted since): the line is not what was typed and must not be run.
 ReadLine:
         lda cur_col
         sta line_start
-        lda #31
+        lda #32
         sec
         sbc line_start
-        sta line_max
+        cmp #LINE_SIZE - 1      ; and room for the zero behind it
+        bcc :+
+        lda #LINE_SIZE - 1
+:       sta line_max
         lda #0
         sta line_len
         sta line_pos
-@key:   lda line_start
+        sta line_cut
+@key:   lda line_start          ; the cursor; on the last cell of a full row
         clc
         adc line_pos
-        sta cur_col
+        cmp #32
+        bcc :+
+        lda #31
+:       sta cur_col
         jsr GetKey
         cmp #CH_CR
         bne :+
@@ -153,7 +166,9 @@ ReadLine:
         cmp #CH_RIGHT
         beq @right
         cmp #CH_UP
-        beq @up
+        bne :+
+        jmp @up
+:
         cmp #CH_DOWN
         bne :+
         jmp @down
@@ -182,10 +197,13 @@ ReadLine:
         inc line_len
         inc line_pos
         jmp @redraw
-@full:  jsr Beep
+@full:  sta line_cut
+        jsr Beep
         jmp @key
 @back:  ldx line_pos
         beq @again
+        lda #0
+        sta line_cut
 @close: lda line_buf,x
         sta line_buf - 1,x
         inx
@@ -207,8 +225,15 @@ ReadLine:
 :
         inc line_pos
         jmp @key
-@up:    ldx last_len
-        stx line_len
+@up:    lda #0
+        sta line_cut
+        ldx last_len
+        cpx line_max            ; a recalled line longer than this row
+        bcc @fits               ; holds is cut too
+        beq @fits
+        stx line_cut
+        ldx line_max
+@fits:  stx line_len
         stx line_pos
 @copy:  lda last_buf,x
         sta line_buf,x
@@ -218,8 +243,11 @@ ReadLine:
 @down:  lda #0
         sta line_len
         sta line_pos
+        sta line_cut
         jmp @redraw
-@help:  lda #'H'
+@help:  lda #0
+        sta line_cut
+        lda #'H'
         sta line_buf
         lda #1
         sta line_len
@@ -235,7 +263,10 @@ ReadLine:
         dex
         bpl @keep
 @nokeep:
-        jmp NewLine
+        jsr NewLine
+        lda line_cut            ; C set for a cut line
+        cmp #1
+        rts
 @redraw:
         jsr @draw
         jmp @key

@@ -10,6 +10,7 @@ reg_p:      .res 1
 reg_s:      .res 1
 reg_pc:     .res 2
 break_kind: .res 1              ; 0 none yet, 1 BRK, 2 NMI
+test_char:  .res 1              ; what KeyTest hands back
 
 .segment "JUMPTAB"
         jmp MonitorWarm         ; $E000
@@ -25,7 +26,7 @@ break_kind: .res 1              ; 0 none yet, 1 BRK, 2 NMI
 .segment "CRTCODE"
 
 ; C set and the code in A when a key is waiting (it is taken), else C
-; clear. Looks at the keyboard once. Keeps X and Y.
+; clear. Looks at the keyboard once. Keeps X and Y and the shared pointers.
 KeyTest:
         txa
         pha
@@ -33,12 +34,12 @@ KeyTest:
         pha
         jsr KeyPoll
         jsr KeyTakeOrNot
-        sta ptr2
+        sta test_char
         pla
         tay
         pla
         tax
-        lda ptr2
+        lda test_char
         rts
 KeyTakeOrNot:
         jsr KeyAvailable

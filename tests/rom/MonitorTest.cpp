@@ -116,6 +116,42 @@ TEST_F(Monitor, MemoryCommandShowsHexAndText) {
   }
 }
 
+// With an end address M lists up to the line holding it and stops there,
+// without waiting for a key.
+TEST_F(Monitor, MemoryCommandStopsAtItsEnd) {
+  const std::string line = "m 0400 0410\\n";
+  const std::vector<std::string> rows =
+      RunForText({"--cycles", Cycles(line.size(), 100), "--type-at", std::to_string(TypeAt), "--type", line});
+  EXPECT_EQ(rows[7].substr(0, 5), "0400 ") << Join(rows);
+  EXPECT_EQ(rows[8].substr(0, 5), "0408 ") << Join(rows);
+  EXPECT_EQ(rows[9].substr(0, 5), "0410 ") << Join(rows);
+  EXPECT_EQ(rows[10], ">") << Join(rows);
+}
+
+// The line holds what fits on the screen row behind the prompt (30
+// characters); a line that lost keys because it was full is refused, not
+// run cut short, and the up arrow brings back what it kept.
+TEST_F(Monitor, FullLineRunsAndOverlongLineIsRefused) {
+  const std::string fits = "e 0400 41 42 43 44 de ad be ef\\n";
+  const std::string overlong = "e 0500 41 42 43 44 de ad be ef 12\\n";
+  const std::string lines = fits + overlong;
+  const size_t typed = lines.size() - 2;  // the two escapes are one key each
+  const std::vector<std::string> args =
+      Concat({"--cycles", Cycles(typed + 2, 120), "--type-at", std::to_string(TypeAt), "--type", lines,
+              "--print-memory", "0400:8", "--print-memory", "0500:8", "--screenshot", Path("line.bmp").string()},
+             KeysAt(TypeAt + SlicesPerChar * typed + 40, {VkUp, VkReturn}));
+  const Result r = Run(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("0400: 41 42 43 44 DE AD BE EF\n"), std::string::npos) << r.out;
+  const std::string all = Join(ScreenText(ScreenFromBmp(ReadBytes(Path("line.bmp"))), Font()));
+  // The refused line, its error, then the recalled line run as it stood.
+  EXPECT_NE(all.find("\n> e 0500 41 42 43 44 de ad be ef\nError: line too long\n"
+                     "> e 0500 41 42 43 44 de ad be ef\n0500 41424344 DEADBEEF"),
+            std::string::npos)
+      << all;
+  EXPECT_NE(r.out.find("0500: 41 42 43 44 DE AD BE EF\n"), std::string::npos) << r.out;
+}
+
 TEST_F(Monitor, ChangeFillAndCopyMemory) {
   // A fill, two changed bytes, then copies that overlap upwards and
   // downwards.
