@@ -52,7 +52,11 @@ std::vector<uint8_t> EncodeRecording(const Recording& r) {
   const std::string name = StoredName(r.name);
   if (r.data.empty()) throw TapeError(Trimmed(name) + ": the recording is empty");
   const uint32_t end = static_cast<uint32_t>(r.load) + static_cast<uint32_t>(r.data.size());
-  if (r.load < RamLow || end > RamEnd)
+  if (IsBasic(r)) {
+    if (RamLow + r.data.size() > BasicEnd)
+      throw TapeError(Trimmed(name) + ": a BASIC program of " + std::to_string(r.data.size()) +
+                      " bytes does not fit in BASIC's memory from 0400 to 5FFF");
+  } else if (r.load < RamLow || end > RamEnd)
     throw TapeError(Trimmed(name) + ": " + std::to_string(r.data.size()) + " bytes at " + Hex4(r.load) +
                     " do not fit in the RAM from 0400 to A7FF");
   std::vector<uint8_t> out(LeaderBytes, 0x00);

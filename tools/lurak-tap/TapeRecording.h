@@ -31,6 +31,11 @@ inline constexpr size_t MaxTapeSize = TapeImageSize;
 // below the first address that writes do not reach.
 inline constexpr uint32_t RamLow = 0x0400;
 inline constexpr uint32_t RamEnd = 0xA800;
+// A BASIC recording has the load address 0x0000 (no machine-code recording
+// can); its data is a program as it stands from 0x0400, which must end
+// below the screen at 0x6000.
+inline constexpr uint16_t BasicLoad = 0x0000;
+inline constexpr uint32_t BasicEnd = 0x6000;
 
 // Every refusal of this module: its text says what is wrong.
 struct TapeError : std::runtime_error {
@@ -46,6 +51,8 @@ struct Recording {
   std::vector<uint8_t> data;
 };
 
+inline bool IsBasic(const Recording& r) { return r.load == BasicLoad; }
+
 // The name as stored: padded with spaces to 10 bytes. Throws TapeError for an
 // empty name, one longer than 10 characters or one with a byte outside
 // 0x20..0x7E.
@@ -56,7 +63,8 @@ std::vector<uint8_t> EncodeRecording(const Recording& r);
 
 // A tape file: the directory and the recordings one after another. Throws
 // TapeError when there are more than 20, a recording is empty, does not fit
-// the RAM, or the tape would outgrow the tape image.
+// the RAM (a BASIC recording: BASIC's memory), or the tape would outgrow the
+// tape image.
 std::vector<uint8_t> BuildTape(const std::vector<Recording>& recordings);
 
 // The recording whose leader starts at offset in tape. Throws TapeError when

@@ -1,6 +1,6 @@
-// lurak-tap: makes tape files for the free ROM's loader from binaries, lists
-// a tape file's directory as the tape dialog does, and takes a recording
-// back out as a binary.
+// lurak-tap: makes tape files for the free ROM's loader from binaries and
+// BASIC text, lists a tape file's directory as the tape dialog does, and
+// takes a recording back out as a binary or as BASIC text.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -10,6 +10,7 @@
 #include "media/FileIo.h"
 #include "media/IoError.h"
 #include "media/Tape.h"
+#include "tools/lurak-tap/BasicProgram.h"
 #include "tools/lurak-tap/TapeRecording.h"
 
 namespace lurak::tap {
@@ -17,14 +18,19 @@ namespace {
 
 constexpr const char* Usage =
     "usage:\n"
-    "  lurak-tap create OUT.tap [--name NAME] [--load ADDR] [--start ADDR] FILE ...\n"
+    "  lurak-tap create OUT.tap [--name NAME] [--load ADDR] [--start ADDR] [--basic] FILE ...\n"
     "      each FILE becomes one recording; the options before a FILE are for that file:\n"
     "      NAME (at most 10 characters) defaults to the file's name without its extension,\n"
-    "      ADDR (hexadecimal) to 1000, the start address to the load address\n"
+    "      ADDR (hexadecimal) to 1000, the start address to the load address;\n"
+    "      --basic: FILE is a BASIC program as text, recorded tokenised for LOAD\n"
+    "  lurak-tap basic PROG.bas OUT.tap [--name NAME]\n"
+    "      a tape of one BASIC recording made from the program text PROG.bas\n"
     "  lurak-tap list TAPE\n"
-    "      the directory, one line per recording, as the tape dialog shows it\n"
+    "      the directory, one line per recording, as the tape dialog shows it;\n"
+    "      BASIC recordings are marked BASIC\n"
     "  lurak-tap extract TAPE NAME OUT\n"
-    "      the data of the recording NAME (or #N, the N-th listed line), checked\n";
+    "      the data of the recording NAME (or #N, the N-th listed line), checked;\n"
+    "      a BASIC recording is written as program text\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -76,6 +82,14 @@ std::string BaseName(const std::string& path) {
   return name;
 }
 
+// A BASIC text file as a recording.
+Recording BasicFile(const std::string& path, const std::string& name) {
+  StoredName(name);  // a bad name is refused before the file is read
+  const std::vector<uint8_t> text = ReadFile(path, MaxTapeSize);
+  if (text.size() > MaxTapeSize) throw TapeError(path + ": too large for a BASIC program");
+  return BasicRecording(name, ParseBasicText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), path));
+}
+
 int Create(const std::vector<std::string>& args) {
   if (args.empty()) throw UsageError("create needs the name of the tape file");
   const std::string out = args[0];
@@ -83,6 +97,7 @@ int Create(const std::vector<std::string>& args) {
   // The options for the next file; -1 is not given.
   std::optional<std::string> name;
   int32_t load = -1, start = -1;
+  bool basic = false;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string& {
@@ -95,14 +110,22 @@ int Create(const std::vector<std::string>& args) {
       load = ParseAddress(value());
     } else if (a == "--start") {
       start = ParseAddress(value());
+    } else if (a == "--basic") {
+      basic = true;
     } else if (a.starts_with("--")) {
       throw UsageError("unknown option " + a);
+    } else if (basic) {
+      if (load >= 0 || start >= 0) throw UsageError(a + ": a BASIC program takes no --load or --start");
+      recordings.push_back(BasicFile(a, name.value_or(BaseName(a))));
+      name.reset();
+      basic = false;
     } else {
       Recording r;
       r.name = name.value_or(BaseName(a));
       StoredName(r.name);  // a bad name is refused before the file is read
       r.load = load >= 0 ? static_cast<uint16_t>(load) : uint16_t{0x1000};
       r.start = start >= 0 ? static_cast<uint16_t>(start) : r.load;
+      if (IsBasic(r)) throw UsageError(a + ": the load address 0000 marks BASIC recordings; use --basic with program text");
       r.data = ReadFile(a, 0xFFFF);
       if (r.data.size() > 0xFFFF)
         throw TapeError(a + ": too large for a recording (at most 65535 bytes)");
@@ -112,8 +135,27 @@ int Create(const std::vector<std::string>& args) {
     }
   }
   if (recordings.empty()) throw UsageError("create needs at least one binary file");
-  if (name || load >= 0 || start >= 0) throw UsageError("options after the last file belong to no file");
+  if (name || load >= 0 || start >= 0 || basic) throw UsageError("options after the last file belong to no file");
   WriteFile(out, BuildTape(recordings));
+  return 0;
+}
+
+int Basic(const std::vector<std::string>& args) {
+  std::vector<std::string> files;
+  std::optional<std::string> name;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--name") {
+      if (i + 1 >= args.size()) throw UsageError("--name needs a value");
+      name = args[++i];
+    } else if (args[i].starts_with("--")) {
+      throw UsageError("unknown option " + args[i]);
+    } else {
+      files.push_back(args[i]);
+    }
+  }
+  if (files.size() != 2) throw UsageError("basic needs a program text file and the name of the tape file");
+  const Recording r = BasicFile(files[0], name.value_or(BaseName(files[0])));
+  WriteFile(files[1], BuildTape({r}));
   return 0;
 }
 
@@ -127,7 +169,18 @@ std::vector<uint8_t> ReadTape(const std::string& path) {
 int List(const std::vector<std::string>& args) {
   if (args.size() != 1) throw UsageError("list needs one tape file");
   const std::vector<uint8_t> tape = ReadTape(args[0]);
-  for (const TapeListLine& line : BuildTapeList(Directory(tape))) std::printf("%s\n", line.text.c_str());
+  const std::array<uint8_t, TapeDirectorySize> dir = Directory(tape);
+  for (const TapeListLine& line : BuildTapeList(dir)) {
+    bool basic = false;
+    if (line.text.size() > 11 && line.text[11] == 'B') {
+      try {
+        basic = IsBasic(DecodeRecording(tape, static_cast<size_t>(TapeEntryOffset(dir, line.entry))));
+      } catch (const TapeError&) {
+        // a damaged recording is listed as the dialog lists it
+      }
+    }
+    std::printf("%s%s\n", line.text.c_str(), basic ? "  BASIC" : "");
+  }
   return 0;
 }
 
@@ -165,6 +218,13 @@ int Extract(const std::vector<std::string>& args) {
   while (!listed.empty() && listed.back() == ' ') listed.pop_back();
   if (listed != r.name)
     throw TapeError("damaged tape: the directory names " + listed + ", the recording " + r.name);
+  if (IsBasic(r)) {
+    const std::vector<BasicLine> program = DecodeBasicProgram(r.data);
+    const std::string text = ListBasicProgram(program);
+    WriteFile(args[2], std::vector<uint8_t>(text.begin(), text.end()));
+    std::printf("%s: BASIC program, %zu lines, %zu bytes\n", r.name.c_str(), program.size(), r.data.size());
+    return 0;
+  }
   WriteFile(args[2], r.data);
   std::printf("%s: %zu bytes, load %04X, start %04X\n", r.name.c_str(), r.data.size(), r.load, r.start);
   return 0;
@@ -175,10 +235,11 @@ int Main(int argc, char** argv) {
     std::fputs(Usage, stdout);
     return 0;
   }
-  if (argc < 2) throw UsageError("say what to do: create, list or extract");
+  if (argc < 2) throw UsageError("say what to do: create, basic, list or extract");
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
   if (command == "create") return Create(args);
+  if (command == "basic") return Basic(args);
   if (command == "list") return List(args);
   if (command == "extract") return Extract(args);
   throw UsageError("unknown command " + command);
