@@ -5,7 +5,6 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -20,11 +19,10 @@ constexpr int ComboHeight = 21;
 constexpr int CheckHeight = 17;
 
 QComboBox* MakeCombo(QWidget* parent, int left, int top, int width) {
+  // A plain drop-down list: free text would stand for no item and store a
+  // value that no item has.
   auto* box = new QComboBox(parent);
-  // An editable drop-down list: the user may type, but typing never adds an
-  // item.
-  box->setEditable(true);
-  box->setInsertPolicy(QComboBox::NoInsert);
+  box->setEditable(false);
   box->setGeometry(left, top, width, ComboHeight);
   return box;
 }
@@ -34,14 +32,6 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top) {
   label->move(left, top);
   label->adjustSize();
   return label;
-}
-
-// The item the list shows, -1 when none: typed text counts as the item it
-// spells, or as no item at all.
-int ShownIndex(const QComboBox* box) {
-  const int current = box->currentIndex();
-  if (current >= 0 && box->itemText(current) == box->currentText()) return current;
-  return box->findText(box->currentText(), Qt::MatchFixedString | Qt::MatchCaseSensitive);
 }
 
 void Select(QComboBox* box, int index) {
@@ -111,18 +101,21 @@ void TfrmSetup::FormShow() {
   }
   ComboBox1->setCurrentIndex(ComboBox1->findData(s.aktivni));
   Select(ComboBox2, s.x2);
-  Select(ComboBox3, 1 - s.uspori);
+  // Item 0 paces, item 1 does not; computed without arithmetic on the
+  // stored value, which a hand-edited file may set to any 32-bit number.
+  Select(ComboBox3, s.uspori == 1 ? 0 : s.uspori == 0 ? 1 : -1);
   CheckBox->setChecked(s.zvuk > 0);
   CheckBox1->setChecked(s.turbo > 0);
 }
 
 void TfrmSetup::BitBtn1Click() {
   Settings& s = m_.settings;
-  // With no item chosen the active set stays what it was: 0 would name no set.
-  const int rom = ShownIndex(ComboBox1);
-  if (rom >= 0) s.aktivni = ComboBox1->itemData(rom).toInt();
-  s.x2 = ShownIndex(ComboBox2);
-  s.uspori = 1 - ShownIndex(ComboBox3);
+  // A list shows no item only when its setting held a value no item stands
+  // for and the user chose none: that setting stays what it was (for the
+  // ROM set, 0 would name no set).
+  if (ComboBox1->currentIndex() >= 0) s.aktivni = ComboBox1->currentData().toInt();
+  if (ComboBox2->currentIndex() >= 0) s.x2 = ComboBox2->currentIndex();
+  if (ComboBox3->currentIndex() >= 0) s.uspori = 1 - ComboBox3->currentIndex();
   m_.PacingOn = s.uspori;
   s.zvuk = CheckBox->isChecked() ? 1 : 0;
   s.turbo = CheckBox1->isChecked() ? 1 : 0;

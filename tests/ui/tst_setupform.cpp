@@ -3,10 +3,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <utility>
+#include <cstdint>
 
 #include "DialogTestSupport.h"
 #include "media/Settings.h"
@@ -25,8 +24,10 @@ class TestSetupForm : public QObject {
   void acceptStoresValues();
   void romItemsStandForTheirSets_data();
   void romItemsStandForTheirSets();
-  void typedTextCountsAsTheItemItSpells_data();
-  void typedTextCountsAsTheItemItSpells();
+  void typingPicksOnlyItems_data();
+  void typingPicksOnlyItems();
+  void valuesNoItemStandsForStay_data();
+  void valuesNoItemStandsForStay();
   void tabOrder();
 };
 
@@ -54,20 +55,24 @@ void TestSetupForm::showsDefaultSettings() {
   TfrmSetup dlg(t.machine);
   QCOMPARE(dlg.windowTitle(), QStringLiteral("Postavke"));
   QCOMPARE(dlg.size(), QSize(345, 177));
-  dlg.show();
-  QCOMPARE(Items(dlg.ComboBox1), (QStringList{QStringLiteral("verzija 102"), QStringLiteral("verzija 103")}));
-  QCOMPARE(dlg.ComboBox1->currentText(), QStringLiteral("verzija 103"));
-  QCOMPARE(Items(dlg.ComboBox2), (QStringList{QStringLiteral("normalno"), QStringLiteral("dvostruko")}));
-  QCOMPARE(dlg.ComboBox2->currentText(), QStringLiteral("normalno"));
-  QCOMPARE(Items(dlg.ComboBox3),
-           (QStringList{QStringLiteral("uspori na brzinu Luraka"), QStringLiteral("najbrže što može")}));
-  QCOMPARE(dlg.ComboBox3->currentText(), QStringLiteral("uspori na brzinu Luraka"));
-  QCOMPARE(dlg.CheckBox->text(), QStringLiteral("zvuk kod učitavanja sa kazete"));
-  QVERIFY(dlg.CheckBox->isChecked());
-  QCOMPARE(dlg.CheckBox1->text(), QStringLiteral("ubrzano učitavanje sa kazete"));
-  QVERIFY(!dlg.CheckBox1->isChecked());
-  QCOMPARE(dlg.BitBtn1->text(), QStringLiteral("&Prihvati"));
-  QCOMPARE(dlg.BitBtn2->text(), QStringLiteral("&Otkaži"));
+  // Every showing lists the same items afresh.
+  for (int showing = 1; showing <= 2; ++showing) {
+    dlg.show();
+    QCOMPARE(Items(dlg.ComboBox1), (QStringList{QStringLiteral("verzija 102"), QStringLiteral("verzija 103")}));
+    QCOMPARE(dlg.ComboBox1->currentText(), QStringLiteral("verzija 103"));
+    QCOMPARE(Items(dlg.ComboBox2), (QStringList{QStringLiteral("normalno"), QStringLiteral("dvostruko")}));
+    QCOMPARE(dlg.ComboBox2->currentText(), QStringLiteral("normalno"));
+    QCOMPARE(Items(dlg.ComboBox3),
+             (QStringList{QStringLiteral("uspori na brzinu Luraka"), QStringLiteral("najbrže što može")}));
+    QCOMPARE(dlg.ComboBox3->currentText(), QStringLiteral("uspori na brzinu Luraka"));
+    QCOMPARE(dlg.CheckBox->text(), QStringLiteral("zvuk kod učitavanja sa kazete"));
+    QVERIFY(dlg.CheckBox->isChecked());
+    QCOMPARE(dlg.CheckBox1->text(), QStringLiteral("ubrzano učitavanje sa kazete"));
+    QVERIFY(!dlg.CheckBox1->isChecked());
+    QCOMPARE(dlg.BitBtn1->text(), QStringLiteral("&Prihvati"));
+    QCOMPARE(dlg.BitBtn2->text(), QStringLiteral("&Otkaži"));
+    dlg.reject();
+  }
 }
 
 void TestSetupForm::turboTwoShowsTickedAndStoresOne() {
@@ -177,35 +182,72 @@ void TestSetupForm::romItemsStandForTheirSets() {
   QCOMPARE(t.machine.settings.aktivni, stored);
 }
 
-void TestSetupForm::typedTextCountsAsTheItemItSpells_data() {
-  QTest::addColumn<QString>("rom");
-  QTest::addColumn<QString>("size");
-  QTest::addColumn<int>("aktivni");
-  QTest::addColumn<int>("x2");
-  QTest::newRow("items spelled out") << "verzija 102" << "dvostruko" << 1 << 1;
-  // No item: the ROM set stays, the size is stored as no selection (-1,
-  // which shows the normal size).
-  QTest::newRow("no such items") << "verzija 999" << "ogromno" << 2 << -1;
+void TestSetupForm::typingPicksOnlyItems_data() {
+  QTest::addColumn<int>("box");  // 1, 2 or 3
+  QTest::addColumn<QString>("typed");
+  QTest::newRow("ROM set") << 1 << "verzija9";
+  QTest::newRow("size") << 2 << "ogromno";
+  QTest::newRow("pace") << 3 << "srednje";
+  QTest::newRow("pace, start of the second item") << 3 << "n";
 }
 
-void TestSetupForm::typedTextCountsAsTheItemItSpells() {
-  QFETCH(QString, rom);
-  QFETCH(QString, size);
-  QFETCH(int, aktivni);
-  QFETCH(int, x2);
+// Every list is a plain drop-down: what the user types can only pick one of
+// its items, and accepting stores the value of the item shown.
+void TestSetupForm::typingPicksOnlyItems() {
+  QFETCH(int, box);
+  QFETCH(QString, typed);
   lurak::test::MachineInTempDir t;
   lurak::ReadSettings(t.machine);
   TfrmSetup dlg(t.machine);
   dlg.show();
-  for (auto [box, text] : {std::pair{dlg.ComboBox1, rom}, std::pair{dlg.ComboBox2, size}}) {
-    box->lineEdit()->selectAll();
-    QTest::keyClicks(box->lineEdit(), text);
-    QCOMPARE(box->currentText(), text);
-  }
-  QCOMPARE(dlg.ComboBox1->count(), 2);  // typing adds no item
-  dlg.BitBtn1Click();
-  QCOMPARE(t.machine.settings.aktivni, aktivni);
-  QCOMPARE(t.machine.settings.x2, x2);
+  QVERIFY(QTest::qWaitForWindowActive(&dlg));
+  QComboBox* const boxes[] = {dlg.ComboBox1, dlg.ComboBox2, dlg.ComboBox3};
+  QComboBox* combo = boxes[box - 1];
+  const QStringList items = Items(combo);
+  combo->setFocus();
+  QTest::keyClicks(QApplication::focusWidget(), typed);
+  QVERIFY2(items.contains(combo->currentText()), qPrintable(combo->currentText()));
+  QCOMPARE(Items(combo), items);
+  const int shown = combo->currentIndex();
+  QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+  const lurak::Settings& s = t.machine.settings;
+  QCOMPARE(s.aktivni, box == 1 ? shown + 1 : 2);
+  QCOMPARE(s.x2, box == 2 ? shown : 0);
+  QCOMPARE(s.uspori, box == 3 ? 1 - shown : 1);
+  QCOMPARE(t.machine.PacingOn, s.uspori);
+  dlg.show();
+  QCOMPARE(combo->currentIndex(), shown);
+}
+
+void TestSetupForm::valuesNoItemStandsForStay_data() {
+  QTest::addColumn<QByteArray>("key");
+  QTest::addColumn<int>("value");
+  QTest::newRow("uspori -2147483648") << QByteArray("uspori") << int(INT32_MIN);
+  QTest::newRow("uspori 2147483647") << QByteArray("uspori") << int(INT32_MAX);
+  QTest::newRow("uspori 2") << QByteArray("uspori") << 2;
+  QTest::newRow("uspori -1") << QByteArray("uspori") << -1;
+  QTest::newRow("x2 -2147483648") << QByteArray("x2") << int(INT32_MIN);
+  QTest::newRow("x2 5") << QByteArray("x2") << 5;
+}
+
+// A hand-edited value that no item stands for shows no item; accepting
+// without choosing one keeps the value.
+void TestSetupForm::valuesNoItemStandsForStay() {
+  QFETCH(QByteArray, key);
+  QFETCH(int, value);
+  lurak::test::MachineInTempDir t;
+  lurak::ReadSettings(t.machine);
+  const bool pace = key == "uspori";
+  (pace ? t.machine.settings.uspori : t.machine.settings.x2) = value;
+  TfrmSetup dlg(t.machine);
+  dlg.show();
+  QComboBox* combo = pace ? dlg.ComboBox3 : dlg.ComboBox2;
+  QCOMPARE(combo->currentIndex(), -1);
+  QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
+  QCOMPARE(dlg.result(), int(QDialog::Accepted));
+  QCOMPARE(pace ? t.machine.settings.uspori : t.machine.settings.x2, value);
+  QCOMPARE(pace ? t.machine.settings.x2 : t.machine.settings.uspori, pace ? 0 : 1);
+  if (pace) QCOMPARE(t.machine.PacingOn, value);
 }
 
 void TestSetupForm::tabOrder() {
