@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 
 #include "media/IoError.h"
 #include "media/Tape.h"
@@ -44,6 +45,14 @@ TfrmKazeta::TfrmKazeta(Machine& m, QWidget* parent)
   SetRowHeight(ListBox, 15);
   // Any double click in the list, on a line or below the last one.
   ListBox->viewport()->installEventFilter(this);
+  // A list with lines always has one chosen: a click below the last line
+  // (or a Ctrl+click on the chosen one) would otherwise leave none, and OK
+  // would then close the dialog without positioning the tape.
+  connect(ListBox, &QListWidget::itemSelectionChanged, this, [this] {
+    if (ListBox->count() == 0 || !ListBox->selectedItems().isEmpty()) return;
+    const int row = ListBox->currentRow();
+    ListBox->item(row >= 0 ? row : 0)->setSelected(true);
+  });
 
   btnOtvori = MakeButton(this, QStringLiteral("&Otvori"), OpenTapeGlyph(), 200, 32);
   btnZatvori = MakeButton(this, QStringLiteral("&Zatvori"), EjectGlyph(), 200, 64);
@@ -83,10 +92,9 @@ void TfrmKazeta::btnOKClick() {
   if (ListBox->count() == 0) {
     m_.TapePos = 0;
   } else {
-    // With lines but none selected (a selection can be cleared with
-    // Ctrl+click) no recording was chosen: the tape stays where it is.
-    const int row = ListBox->currentRow();
-    if (row >= 0 && row < static_cast<int>(lineEntries_.size()) && ListBox->item(row)->isSelected())
+    const QList<QListWidgetItem*> chosen = ListBox->selectedItems();
+    const int row = chosen.isEmpty() ? -1 : ListBox->row(chosen.first());
+    if (row >= 0 && row < static_cast<int>(lineEntries_.size()))
       m_.TapePos = TapeEntryOffset(m_.TapeDirectory, lineEntries_[static_cast<size_t>(row)]);
   }
   done(QDialog::Accepted);
@@ -112,6 +120,8 @@ void TfrmKazeta::SetPathLabel(const QString& path) {
 }
 
 void TfrmKazeta::ClearList() {
+  // Emptying the list drops the selection on the way: nothing to choose again.
+  const QSignalBlocker quiet(ListBox);
   ListBox->clear();
   lineEntries_.clear();
 }

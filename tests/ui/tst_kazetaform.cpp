@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <array>
 #include <cstring>
 
@@ -88,11 +89,15 @@ void TestKazetaForm::listsUsedEntries() {
   TfrmKazeta dlg(t.machine);
   QCOMPARE(dlg.windowTitle(), QStringLiteral("Kazeta"));
   QCOMPARE(dlg.size(), QSize(289, 209));
-  dlg.show();
-  QCOMPARE(dlg.lblKazeta->text(), path);
-  QCOMPARE(Lines(dlg.ListBox),
-           (QStringList{QStringLiteral("PROGRAM1   B   7 blokova"), QStringLiteral("PODACI     C 1A2B 00FF")}));
-  QCOMPARE(dlg.ListBox->currentRow(), 0);
+  // Every showing reads the file afresh and lists it once.
+  for (int showing = 1; showing <= 2; ++showing) {
+    dlg.show();
+    QCOMPARE(dlg.lblKazeta->text(), path);
+    QCOMPARE(Lines(dlg.ListBox),
+             (QStringList{QStringLiteral("PROGRAM1   B   7 blokova"), QStringLiteral("PODACI     C 1A2B 00FF")}));
+    QCOMPARE(dlg.ListBox->currentRow(), 0);
+    dlg.close();
+  }
   QVERIFY(QFontInfo(dlg.ListBox->font()).fixedPitch());
   // Reading the file fills the tape image but does not move the tape.
   QCOMPARE(t.machine.TapeImage[3], uint8_t{'P'});
@@ -100,29 +105,78 @@ void TestKazetaForm::listsUsedEntries() {
   QCOMPARE(t.machine.TapePos, 77);
 }
 
+// How the user picks a line before confirming, with real mouse events
+// through the window: a click is a press and a release, a double click a
+// press, release, press and release that the platform turns into a double
+// click.
+enum class Pick { Nothing, ClickLine1, ClickLine1ThenBlank, CtrlClickLine0 };
+enum class Confirm { Ok, DoubleClickLine1, DoubleClickBlank };
+
 void TestKazetaForm::okPositionsAtTheEntryOfTheLine_data() {
-  QTest::addColumn<int>("row");
-  QTest::addColumn<bool>("doubleClick");
+  QTest::addColumn<bool>("oneRecording");
+  QTest::addColumn<int>("pick");
+  QTest::addColumn<int>("confirm");
   QTest::addColumn<int>("tapePos");
-  QTest::newRow("first line, OK") << 0 << false << 360;
-  QTest::newRow("line after an empty entry, OK") << 1 << false << 0x010000;
-  QTest::newRow("line after an empty entry, double click") << 1 << true << 0x010000;
+  const auto row = [](const char* name, bool one, Pick p, Confirm c, int pos) {
+    QTest::newRow(name) << one << int(p) << int(c) << pos;
+  };
+  row("first line, OK", false, Pick::Nothing, Confirm::Ok, 360);
+  row("line after an empty entry, OK", false, Pick::ClickLine1, Confirm::Ok, 0x010000);
+  row("line after an empty entry, double click", false, Pick::ClickLine1, Confirm::DoubleClickLine1, 0x010000);
+  row("click below the last line keeps the line, OK", false, Pick::ClickLine1ThenBlank, Confirm::Ok, 0x010000);
+  row("double click below the last line", false, Pick::ClickLine1, Confirm::DoubleClickBlank, 0x010000);
+  row("first line, double click below the last line", false, Pick::Nothing, Confirm::DoubleClickBlank, 360);
+  row("Ctrl+click on the chosen line keeps it, OK", false, Pick::CtrlClickLine0, Confirm::Ok, 360);
+  row("one recording, OK", true, Pick::Nothing, Confirm::Ok, 0x0200);
+  row("one recording, double click below it", true, Pick::Nothing, Confirm::DoubleClickBlank, 0x0200);
 }
 
 void TestKazetaForm::okPositionsAtTheEntryOfTheLine() {
-  QFETCH(int, row);
-  QFETCH(bool, doubleClick);
+  QFETCH(bool, oneRecording);
+  QFETCH(int, pick);
+  QFETCH(int, confirm);
   QFETCH(int, tapePos);
   lurak::test::MachineInTempDir t;
-  t.machine.settings.datoteka = WriteFile(t, "igre.tap", GappedTape()).toStdString();
+  const QByteArray tape = oneRecording ? TapeFile({{0x0200, "JEDAN     ", 'B', 3, 0}}) : GappedTape();
+  t.machine.settings.datoteka = WriteFile(t, "igre.tap", tape).toStdString();
+  t.machine.TapePos = 77;
   TfrmKazeta dlg(t.machine);
   dlg.show();
-  dlg.ListBox->setCurrentRow(row);
-  if (doubleClick) {
-    const QRect r = dlg.ListBox->visualItemRect(dlg.ListBox->item(row));
-    QTest::mouseDClick(dlg.ListBox->viewport(), Qt::LeftButton, {}, r.center());
-  } else {
-    QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+  QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+  QWindow* window = dlg.windowHandle();
+  QListWidget* list = dlg.ListBox;
+  const auto lineAt = [&](int r) {
+    return list->viewport()->mapTo(&dlg, list->visualItemRect(list->item(r)).center());
+  };
+  const QPoint blank = list->viewport()->mapTo(&dlg, QPoint(20, list->viewport()->height() - 5));
+  QVERIFY(!list->indexAt(list->viewport()->mapFrom(&dlg, blank)).isValid());
+
+  switch (Pick(pick)) {
+    case Pick::Nothing:
+      break;
+    case Pick::ClickLine1:
+      QTest::mouseClick(window, Qt::LeftButton, {}, lineAt(1));
+      break;
+    case Pick::ClickLine1ThenBlank:
+      QTest::mouseClick(window, Qt::LeftButton, {}, lineAt(1));
+      QTest::mouseClick(window, Qt::LeftButton, {}, blank);
+      break;
+    case Pick::CtrlClickLine0:
+      QTest::mouseClick(window, Qt::LeftButton, Qt::ControlModifier, lineAt(0));
+      break;
+  }
+  QVERIFY(dlg.isVisible());
+  QCOMPARE(list->selectedItems().size(), 1);
+  switch (Confirm(confirm)) {
+    case Confirm::Ok:
+      QTest::mouseClick(window, Qt::LeftButton, {}, dlg.btnOK->geometry().center());
+      break;
+    case Confirm::DoubleClickLine1:
+      QTest::mouseDClick(window, Qt::LeftButton, {}, lineAt(1));
+      break;
+    case Confirm::DoubleClickBlank:
+      QTest::mouseDClick(window, Qt::LeftButton, {}, blank);
+      break;
   }
   QCOMPARE(t.machine.TapePos, tapePos);
   QCOMPARE(dlg.result(), int(QDialog::Accepted));
