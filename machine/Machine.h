@@ -78,6 +78,9 @@ struct Machine {
   int32_t LastWriteBudget = 0;
   std::unique_ptr<uint8_t[]> SoundBuffer;  // SoundBufferSize bytes
   int32_t SoundLength = 0;
+  // How many of the first SoundLength samples earlier, unpaced slices left
+  // behind; the rest are the current slice's own.
+  int32_t PiledSamples = 0;
 
   // Devices behind the bus (cold paths: the bus calls them only for their
   // addresses).

@@ -17,8 +17,7 @@ namespace {
 constexpr uint32_t PacedSliceMs = 15;
 // A slice of 20000 cycles carries up to 20 ms of sound but is paced to 15 ms,
 // so a continuous tone would run ahead of the device more at every slice; the
-// paced slice also waits while the device holds more than this much.
-constexpr size_t MaxQueuedSamples = SampleRate * 60 / 1000;
+// paced slice also waits while the device holds more than MaxQueuedSamples.
 // A device whose queue does not drain must not hold the machine still.
 constexpr uint32_t MaxQueueWaitMs = 100;
 
@@ -77,6 +76,7 @@ void BeginRun(Machine& m) {
   m.SpeakerLevel = 0;
   m.LastWriteBudget = m.Cpu.Period;
   m.SoundLength = 0;
+  m.PiledSamples = 0;
   m.SliceStartTick = m.host.Ticks();
 }
 
@@ -90,6 +90,8 @@ uint8_t CpuLoop(Machine& m) {
   // this slice skips the flush and the sleep; it is restored only afterwards.
   const bool paced = m.PacingOn == 1;
   if (paced) FlushSound(m);
+  // What an unpaced slice leaves in the buffer waits for a paced slice end.
+  m.PiledSamples = m.SoundLength;
   RenderScreen(m);
   if (paced) {
     const uint32_t elapsed = m.host.Ticks() - m.SliceStartTick;

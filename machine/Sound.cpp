@@ -19,10 +19,21 @@ void Machine::SpeakerWrite() {
 void OpenSound(Machine& m) { m.host.Audio().Open(); }
 
 void FlushSound(Machine& m) {
+  AudioOut& audio = m.host.Audio();
+  // After an unpaced stretch the buffer may hold seconds of sound that the
+  // device would play long after the fact, and the pacing wait would hold
+  // the machine back until it had. Only its newest part is kept: the older
+  // samples are dropped so that the device holds no more than about 60 ms.
+  const size_t length = static_cast<size_t>(std::clamp(m.SoundLength, 0, SoundBufferSize));
+  const size_t piled = static_cast<size_t>(std::clamp(m.PiledSamples, 0, static_cast<int32_t>(length)));
+  const size_t queued = audio.Queued() + (length - piled);
+  const size_t keep = queued < MaxQueuedSamples ? std::min(piled, MaxQueuedSamples - queued) : 0;
+  const size_t drop = piled - keep;
   // A slice without samples hands over an empty block all the same.
-  m.host.Audio().Write(m.SoundBuffer.get(), static_cast<size_t>(std::max(m.SoundLength, 0)));
+  audio.Write(m.SoundBuffer.get() + drop, length - drop);
   m.LastWriteBudget = m.Cpu.Period;
   m.SoundLength = 0;
+  m.PiledSamples = 0;
 }
 
 void CloseSound(Machine& m) { m.host.Audio().Close(); }

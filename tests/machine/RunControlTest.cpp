@@ -131,6 +131,73 @@ TEST(SliceHook, ContinuousSoundDoesNotRunAheadOfTheDevice) {
   EXPECT_GE(maxQueued, 1000u);
 }
 
+// A fast tape load with the speaker in use: slices end unpaced and their
+// sound piles up in the buffer. The first paced slice end hands over only
+// the newest part of the pile, so that the device holds 60 ms, and from
+// then on every paced slice takes its 15 ms again.
+TEST(SliceHook, WhatAnUnpacedStretchPiledUpIsCutToSixtyMilliseconds) {
+  FakeHost host;
+  Machine m(".", host);
+  test::LoadProgram(m, {});
+  m.settings.uspori = 1;
+  host.logging = false;
+  host.renderCost = 1;
+  m.SliceStartTick = host.now;
+  std::vector<uint8_t> pile;
+  for (int slice = 0; slice < 400; ++slice) {  // 176,400 samples: eight seconds
+    AppendSamples(m, static_cast<uint8_t>(slice), 441);
+    pile.insert(pile.end(), 441, static_cast<uint8_t>(slice));
+    m.PacingOn = 0;  // the tape input lifts pacing in every slice
+    CpuLoop(m);
+  }
+  ASSERT_TRUE(host.audio.blocks.empty());
+  ASSERT_EQ(host.audio.Queued(), 0u);
+  host.renderCost = 0;
+  constexpr int32_t PerSlice = 300;  // a little less than the 15 ms a slice takes
+  std::vector<uint32_t> durations;
+  std::vector<size_t> queuedAtEnd;
+  host.onMessages = [&] { queuedAtEnd.push_back(host.audio.Queued()); };
+  for (int slice = 0; slice < 10; ++slice) {
+    AppendSamples(m, 0xAA, PerSlice);
+    const uint32_t start = m.SliceStartTick;
+    CpuLoop(m);
+    durations.push_back(host.now - start);
+  }
+  ASSERT_EQ(host.audio.blocks.size(), 10u);
+  // The newest samples of the pile, oldest first, then the slice's own.
+  std::vector<uint8_t> first(pile.end() - (MaxQueuedSamples - PerSlice), pile.end());
+  first.insert(first.end(), PerSlice, 0xAA);
+  EXPECT_EQ(host.audio.blocks[0], first);
+  for (size_t s = 1; s < host.audio.blocks.size(); ++s) EXPECT_EQ(host.audio.blocks[s].size(), 300u) << s;
+  EXPECT_EQ(durations, std::vector<uint32_t>(10, 15));
+  for (size_t q : queuedAtEnd) EXPECT_LE(q, MaxQueuedSamples);
+}
+
+// Only samples of earlier slices are ever dropped: a paced slice that makes
+// more than 60 ms of sound by itself hands it all over and waits instead,
+// and a pile meeting a full device queue is dropped whole.
+TEST(SliceHook, APacedSlicesOwnSoundIsNeverDropped) {
+  FakeHost host;
+  Machine m(".", host);
+  test::LoadProgram(m, {});
+  m.settings.uspori = 1;
+  m.PacingOn = 1;
+  host.logging = false;
+  m.SliceStartTick = host.now;
+  AppendSamples(m, 1, 3000);
+  CpuLoop(m);
+  ASSERT_EQ(host.audio.blocks.size(), 1u);
+  EXPECT_EQ(host.audio.blocks[0], std::vector<uint8_t>(3000, 1));
+  AppendSamples(m, 2, 5000);
+  m.PacingOn = 0;
+  CpuLoop(m);  // unpaced: 5000 samples piled up
+  host.audio.draining = false;
+  AppendSamples(m, 3, 100);
+  CpuLoop(m);
+  ASSERT_EQ(host.audio.blocks.size(), 2u);
+  EXPECT_EQ(host.audio.blocks[1], std::vector<uint8_t>(100, 3));
+}
+
 TEST(SliceHook, ADeviceThatDoesNotDrainCannotHoldTheMachine) {
   FakeHost host;
   Machine m(".", host);
