@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "cpu/Cpu6502.h"
 #include "tests/cpu/CpuTestBus.h"
@@ -206,6 +208,32 @@ TEST(Cpu6502Cycles, ChargedBeforeTheInstructionsAccesses) {
     for (int32_t b : seen) EXPECT_EQ(b, charged) << std::hex << op;
     const bool takenBranch = (op & 0x1F) == 0x10 && s.PC != 0x1002;
     EXPECT_EQ(s.Budget, charged - (takenBranch ? 1 : 0)) << std::hex << op;
+  }
+}
+
+// A device behind any hook may read Budget during an instruction: every
+// read, write and fetch after the opcode fetch sees the instruction's cost
+// already deducted (a taken branch's extra cycle comes at its end).
+TEST(Cpu6502Cycles, EveryAccessAfterTheOpcodeFetchSeesTheCharge) {
+  for (int op = 0; op < 256; ++op) {
+    Rec.Reset();
+    Rec.Recording = false;
+    CpuState s = StartState();
+    Rec.Memory[0x1000] = static_cast<uint8_t>(op);
+    Rec.Memory[0x1001] = 0x10;
+    Rec.Memory[0x1002] = 0x20;
+    std::string seen;
+    std::vector<int32_t> budgets;
+    Rec.OnAccess = [&](char hook) {
+      seen += hook;
+      budgets.push_back(s.Budget);
+    };
+    CpuStep<RecordingBus>(s);
+    ASSERT_FALSE(budgets.empty()) << std::hex << op;
+    EXPECT_EQ(budgets[0], 1000) << "opcode fetch of " << std::hex << op;
+    const int32_t charged = 1000 - CycleTable[op];
+    for (size_t i = 1; i < budgets.size(); ++i)
+      EXPECT_EQ(budgets[i], charged) << "access " << i << " (" << seen << ") of opcode " << std::hex << op;
   }
 }
 

@@ -131,6 +131,44 @@ TEST_F(Cpu6502Run, IrqAtSliceEndWithIClear) {
   EXPECT_EQ(s.P, 0x25);
 }
 
+// The interrupt entry costs 7 cycles, charged before its pushes and vector
+// reads, wherever the request comes from.
+struct EntryCase {
+  const char* name;
+  const char* setup;
+  uint8_t request;     // from the slice hook, or waiting in PendingInt
+  bool delayed;        // delivered after CLI's one-instruction delay
+  int32_t charged;     // Budget as the entry's accesses see it
+};
+
+const EntryCase EntryCases[] = {
+    {"IrqAtASliceEnd", "P=20 B=2", ReqIrq, false, 20000 - 7},
+    {"NmiAtASliceEnd", "P=24 B=2", ReqNmi, false, 20000 - 7},
+    // CLI leaves 998, the NOP of the delay costs 2.
+    {"IrqAfterCli", "P=24 1000=58", ReqIrq, true, 998 - 2 - 7},
+    {"NmiAfterCli", "P=24 1000=58", ReqNmi, true, 998 - 2 - 7},
+};
+
+TEST_F(Cpu6502Run, TheInterruptEntryIsChargedBeforeItsAccesses) {
+  for (const EntryCase& c : EntryCases) {
+    SetUp();
+    Place(c.setup);
+    Place("FFFA=00,20 FFFE=00,20 2000=4C,00,20");
+    if (c.delayed) {
+      s.PendingInt = c.request;
+    } else {
+      Rec.Requests = {c.request};
+    }
+    std::vector<int32_t> entry;  // Budget at the accesses of the entry
+    Rec.OnAccess = [&](char hook) {
+      if (hook != 'F' && s.PC != 0x2000) entry.push_back(s.Budget);
+    };
+    CpuRun<RecordingBus>(s);
+    ASSERT_EQ(entry.size(), 5u) << c.name;  // three pushes, two vector reads
+    for (int32_t b : entry) EXPECT_EQ(b, c.charged) << c.name;
+  }
+}
+
 TEST_F(Cpu6502Run, CliWithoutPendingRequestOnlyClearsI) {
   Place("P=24 1000=58");
   s.Budget = 4;

@@ -36,6 +36,8 @@ struct TestBusState {
   std::function<void()> OnSlice;
   // Called inside BusWrite (to look at the record during an instruction).
   std::function<void(uint16_t, uint8_t)> OnWrite;
+  // Called by BusRead, BusWrite and BusFetch with the hook's letter.
+  std::function<void(char)> OnAccess;
   int Slices = 0;
 
   void Reset() { *this = TestBusState{}; }
@@ -45,16 +47,19 @@ extern TestBusState Rec;
 
 struct RecordingBus {
   static uint8_t BusRead(uint16_t a) {
+    if (Rec.OnAccess) Rec.OnAccess('R');
     const uint8_t v = Rec.Memory[a];
     if (Rec.Recording) Rec.Log.push_back({'R', a, v});
     return v;
   }
   static void BusWrite(uint16_t a, uint8_t v) {
+    if (Rec.OnAccess) Rec.OnAccess('W');
     if (Rec.Recording) Rec.Log.push_back({'W', a, v});
     if (Rec.OnWrite) Rec.OnWrite(a, v);
     Rec.Memory[a] = v;
   }
   static uint8_t BusFetch(uint16_t a) {
+    if (Rec.OnAccess) Rec.OnAccess('F');
     const uint8_t v = Rec.Memory[a];
     if (Rec.Recording) Rec.Log.push_back({'F', a, v});
     return v;

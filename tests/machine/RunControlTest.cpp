@@ -9,6 +9,7 @@
 #include "FakeHost.h"
 #include "MachineTestUtil.h"
 #include "machine/Bus.h"
+#include "machine/Keyboard.h"
 #include "machine/RunControl.h"
 #include "machine/Sound.h"
 
@@ -330,6 +331,81 @@ TEST(Run, ResetFreezesForASecondThenRestartsFromTheVector) {
   EXPECT_EQ(stateDuringDelivery, ReqStop);
   EXPECT_EQ(m.Memory[0x0300], 0x01);  // started twice
   EXPECT_EQ(slice, 3);
+}
+
+// 0200 STA $8800 / loop: LDA $877E / STA $0300 / JMP loop
+// One speaker write at the start, then the row of A and S read over and over.
+constexpr std::initializer_list<uint8_t> SpeakerThenKeys = {0x8D, 0x00, 0x88, 0xAD, 0x7E, 0x87,
+                                                           0x8D, 0x00, 0x03, 0x4C, 0x03, 0x02};
+
+// What a run before may have left behind, one thing at a time. Run starts
+// the sound afresh (level 0, no samples, measured from the slice start) and
+// keeps the held keys, so the first block is the one sample of the first
+// write, at level 0, whatever came before.
+struct LeftOver {
+  const char* name;
+  void (*leave)(Machine&);
+  uint8_t row;  // what the program reads at 0x877E
+};
+
+const LeftOver LeftOvers[] = {
+    {"Nothing", [](Machine&) {}, 0xF0},
+    {"SamplesNotHandedOver", [](Machine& m) { AppendSamples(m, 0x55, 500); }, 0xF0},
+    {"SpeakerHigh", [](Machine& m) { m.SpeakerLevel = 255; }, 0xF0},
+    {"LastWriteOfTheRunBefore", [](Machine& m) { m.LastWriteBudget = 1234; }, 0xF0},
+    {"AKeyHeld", [](Machine& m) { FormKeyDown(m, 'A'); }, 0xD0},
+};
+
+TEST(Run, StartsTheSoundAfreshAndKeepsTheHeldKeys) {
+  for (const LeftOver& c : LeftOvers) {
+    FakeHost host;
+    Machine m(".", host);
+    test::LoadProgram(m, SpeakerThenKeys);
+    m.settings.uspori = 1;
+    m.PacingOn = 1;
+    c.leave(m);
+    host.onMessages = [&] { Stop(m); };
+    lurak::Run(m);
+    ASSERT_EQ(host.audio.blocks.size(), 1u) << c.name;
+    EXPECT_EQ(host.audio.blocks[0], std::vector<uint8_t>{0}) << c.name;
+    EXPECT_EQ(m.Memory[0x0300], c.row) << c.name;
+  }
+}
+
+// Reset restarts the program but leaves the speaker, the samples and the
+// keys alone; a key-up lets go of its own key only.
+TEST(Run, ResetKeepsTheSpeakerAndTheKeysAndAKeyUpReleasesOneKey) {
+  constexpr int VkShift = 16;
+  FakeHost host;
+  Machine m(".", host);
+  test::LoadProgram(m, SpeakerThenKeys);
+  m.settings.uspori = 1;
+  m.PacingOn = 1;
+  int depth = 0, slice = 0;
+  std::vector<uint8_t> rows;  // what the program read in each slice
+  host.onMessages = [&] {
+    if (depth > 0) return;
+    ++depth;
+    ++slice;
+    rows.push_back(m.Memory[0x0300]);
+    if (slice == 1) {
+      FormKeyDown(m, 'A');
+      FormKeyDown(m, 'S');
+      FormKeyDown(m, VkShift);
+      Reset(m);  // the speaker stays high: the first write flipped it
+    }
+    if (slice == 2) FormKeyUp(m, 'S');
+    if (slice == 3) Stop(m);
+    --depth;
+  };
+  lurak::Run(m);
+  EXPECT_EQ(rows, (std::vector<uint8_t>{0xF0, 0x90, 0xD0}));
+  EXPECT_EQ(m.ReadKeyMatrix(0x87FB), 0xD0);  // Shift still held
+  // The first write of each start: level 0 after Run, still 255 after Reset.
+  ASSERT_EQ(host.audio.blocks.size(), 3u);
+  EXPECT_EQ(host.audio.blocks[0], std::vector<uint8_t>{0});
+  EXPECT_EQ(host.audio.blocks[1], std::vector<uint8_t>{255});
+  EXPECT_TRUE(host.audio.blocks[2].empty());
 }
 
 TEST(Run, AStopDuringResetsEventDeliveryWins) {
