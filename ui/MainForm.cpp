@@ -5,10 +5,17 @@
 #include <QDialog>
 #include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QRegion>
+#include <QScreen>
+#include <QStyle>
 #include <QToolButton>
+#include <QWindow>
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 
 #ifndef QT_NO_SESSIONMANAGER
@@ -45,6 +52,43 @@ constexpr Qt::WindowFlags MainWindowFlags =
     Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
 
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// How far the rectangle at (x, y) of w x h lies from the area a, 0 when
+// they meet. In 64 bits: the position comes from the settings file and may
+// be any 32-bit number.
+int64_t DistanceSquared(int64_t x, int64_t y, int64_t w, int64_t h, const QRect& a) {
+  const int64_t dx = std::max<int64_t>({a.left() - (x + w - 1), 0, x - a.right()});
+  const int64_t dy = std::max<int64_t>({a.top() - (y + h - 1), 0, y - a.bottom()});
+  return dx * dx + dy * dy;
+}
+
+// The window's frame placed at (left, top), moved as little as needed for
+// its whole title bar, w x h, to lie on a screen: a position saved on a
+// screen that is gone, or edited by hand, would leave the window out of
+// reach.
+QPoint TitleBarOnScreen(int32_t left, int32_t top, int w, int h) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  if (screens.isEmpty()) return {left, top};
+  constexpr int32_t Far = 1 << 28;  // beyond every screen; QRect stays in range
+  if (left > -Far && left < Far && top > -Far && top < Far) {
+    QRegion free(QRect(left, top, w, h));
+    for (const QScreen* s : screens) free -= s->availableGeometry();
+    if (free.isEmpty()) return {left, top};
+  }
+  QRect nearest = screens.front()->availableGeometry();
+  int64_t best = DistanceSquared(left, top, w, h, nearest);
+  for (const QScreen* s : screens) {
+    const int64_t d = DistanceSquared(left, top, w, h, s->availableGeometry());
+    if (d < best) {
+      best = d;
+      nearest = s->availableGeometry();
+    }
+  }
+  // A title bar wider than the screen starts at its left edge.
+  const int64_t x = std::max<int64_t>(std::min<int64_t>(left, int64_t{nearest.right()} + 1 - w), nearest.left());
+  const int64_t y = std::max<int64_t>(std::min<int64_t>(top, int64_t{nearest.bottom()} + 1 - h), nearest.top());
+  return {static_cast<int>(x), static_cast<int>(y)};
+}
 
 }  // namespace
 
@@ -172,9 +216,18 @@ void TfrmMain::SizeWindow() {
   } else {
     setFixedSize(NormalWidth, NormalHeight);
   }
-  move(s.xk, s.yk);
+  move(TitleBarOnScreen(s.xk, s.yk, TitleBarSize().width(), TitleBarSize().height()));
   LayoutControls();
   update();
+}
+
+QSize TfrmMain::TitleBarSize() const {
+  // The frame is known once the window system has framed the window; the
+  // style's title bar height stands in for it before that, and is the least
+  // taken.
+  const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+  const int height = std::max(frame.top(), style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+  return {width() + frame.left() + frame.right(), std::max(height, 1)};
 }
 
 void TfrmMain::SetToolbarRunning(bool running) {
@@ -329,6 +382,12 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyRelease:
       HandleKey(watched, event);
       return false;  // left for the controls as well
+    case QEvent::MouseButtonDblClick:
+      // Run and Stop share one place: the second click of a double click on
+      // one lands on the other, which has just taken its place, and would
+      // undo the first. The platform makes that click a double click only
+      // within its double-click interval.
+      return watched == sbRun || watched == sbStop;
     case QEvent::Quit:
       // Refused before Qt starts closing windows one by one, so that the
       // memory viewer is not closed by a quit that the main window refuses.

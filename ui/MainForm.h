@@ -43,8 +43,12 @@ class TfrmMain : public QWidget {
   static constexpr int DoubleWidth = 532;
   static constexpr int DoubleHeight = 593;
 
-  // Position from xk and yk, size from x2.
+  // Position from xk and yk (moved as little as needed to keep the whole
+  // title bar on a screen), size from x2.
   void SizeWindow();
+  // The title bar: the frame's width, and its height as the window system
+  // draws it (the style's title bar height while the window is unframed).
+  QSize TitleBarSize() const;
   void SetToolbarRunning(bool running);
   void ShowMemoryViewer();
   // Where the picture goes at the current scale.

@@ -10,6 +10,12 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QToolButton>
+#include <QScreen>
+#include <QStyle>
+#include <QWindow>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 #include "UiTestSupport.h"
 #include "machine/Keyboard.h"
@@ -17,6 +23,7 @@
 #include "media/Snapshot.h"
 #include "ui/AboutForm.h"
 #include "ui/DumpForm.h"
+#include "ui/KazetaForm.h"
 #include "ui/KeyMap.h"
 #include "ui/MainForm.h"
 #include "ui/SetupForm.h"
@@ -468,6 +475,157 @@ class MainFormTest : public QObject {
       QCOMPARE(f.machine().Memory[0x0400], 0x12);
       QVERIFY(errors_.isEmpty());
     }
+  }
+
+  void savedPositionKeepsTheTitleBarOnAScreen_data() {
+    QTest::addColumn<int>("xk");
+    QTest::addColumn<int>("yk");
+    QTest::addColumn<int>("x2");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("on the screen") << 123 << 45 << 0 << true;
+    QTest::newRow("double size, on the screen") << 30 << 70 << 1 << true;
+    QTest::newRow("at the far corner") << 800 - 276 << 800 - 24 << 0 << true;
+    QTest::newRow("beyond the bottom right") << 3000 << 2500 << 0 << false;
+    QTest::newRow("double size, beyond the bottom right") << 3000 << 2500 << 1 << false;
+    QTest::newRow("beyond the top left") << -5000 << -5000 << 0 << false;
+    QTest::newRow("title bar cut by the right edge") << 700 << 100 << 0 << false;
+    QTest::newRow("title bar cut by the bottom edge") << 100 << 790 << 0 << false;
+    QTest::newRow("title bar cut by the left edge") << -1 << 100 << 0 << false;
+    QTest::newRow("title bar cut by the top edge") << 100 << -1 << 0 << false;
+    QTest::newRow("-2147483648") << int(INT32_MIN) << int(INT32_MIN) << 0 << false;
+    QTest::newRow("2147483647") << int(INT32_MAX) << int(INT32_MAX) << 1 << false;
+  }
+  // The window opens where it was last closed, unless that leaves part of
+  // its title bar off every screen: then it moves as little as needed.
+  void savedPositionKeepsTheTitleBarOnAScreen() {
+    QFETCH(int, xk);
+    QFETCH(int, yk);
+    QFETCH(int, x2);
+    QFETCH(bool, kept);
+    using lurak::uitest::WithSetting;
+    QByteArray ini = lurak::uitest::DefaultSettings();
+    ini = WithSetting(WithSetting(WithSetting(ini, "xk", QByteArray::number(xk)), "yk", QByteArray::number(yk)),
+                      "x2", QByteArray::number(x2));
+    ProgramFolder folder(ini);
+    TfrmMain f(folder.Path());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(screen, QRect(0, 0, 800, 800));  // the offscreen platform's one screen
+    // Unframed here: the title bar is the window's width and the style's
+    // title bar height.
+    const int barWidth = f.frameGeometry().width();
+    const int barHeight = f.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    QCOMPARE(barWidth, x2 == 1 ? 532 : 276);
+    const QPoint expected =
+        kept ? QPoint(xk, yk)
+             : QPoint(int(std::clamp<int64_t>(xk, screen.left(), screen.right() + 1 - barWidth)),
+                      int(std::clamp<int64_t>(yk, screen.top(), screen.bottom() + 1 - barHeight)));
+    QCOMPARE(f.pos(), expected);
+    QVERIFY(screen.contains(QRect(f.pos(), QSize(barWidth, barHeight))));
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QCOMPARE(f.pos(), expected);
+  }
+
+  void windowsOpenInTheirPlaces_data() {
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QPoint>("place");  // null: centred on the screen
+    QTest::newRow("tape dialog") << "kazeta" << QPoint(360, 188);
+    QTest::newRow("memory viewer") << "dump" << QPoint(162, 131);
+    QTest::newRow("setup dialog") << "setup" << QPoint();
+    QTest::newRow("about box") << "about" << QPoint();
+  }
+  // The secondary windows, made as the program makes them, on their first
+  // and second showing.
+  void windowsOpenInTheirPlaces() {
+    QFETCH(QString, window);
+    QFETCH(QPoint, place);
+    ProgramFolder folder;
+    TfrmMain f(folder.Path());
+    lurak::ui::TfrmAbout about(f.machine(), &f);
+    lurak::ui::TfrmSetup setup(f.machine(), &f);
+    lurak::ui::TfrmKazeta kazeta(f.machine(), &f);
+    lurak::ui::TfrmDump dump(f.machine(), &f);
+    f.SetForms(&about, &setup, &kazeta, &dump);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    f.move(300, 300);  // the secondary windows do not follow the main one
+    QWidget* w = window == "kazeta" ? static_cast<QWidget*>(&kazeta)
+                 : window == "dump"  ? static_cast<QWidget*>(&dump)
+                 : window == "setup" ? static_cast<QWidget*>(&setup)
+                                     : static_cast<QWidget*>(&about);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (int showing = 1; showing <= 2; ++showing) {
+      w->show();
+      QVERIFY(QTest::qWaitForWindowExposed(w));
+      if (place.isNull()) {
+        // Centred by its frame's corner: the frame's margins may shift it.
+        const QPoint off = w->frameGeometry().center() - screen.center();
+        QVERIFY2(std::abs(off.x()) <= 2 && std::abs(off.y()) <= 2,
+                 qPrintable(QStringLiteral("%1, %2").arg(off.x()).arg(off.y())));
+      } else {
+        QCOMPARE(w->pos(), place);
+      }
+      w->hide();
+    }
+  }
+
+  void doubleClickOnRunOrStop_data() {
+    QTest::addColumn<bool>("onRun");
+    QTest::newRow("on Run: the machine runs") << true;
+    QTest::newRow("on Stop: the machine stays stopped") << false;
+  }
+  // Run and Stop share one place: the second click of a double click lands
+  // on the button that has just taken the other's place, and is ignored.
+  // The clicks go through the window, so that the platform pairs them into
+  // a double click as it would the user's.
+  void doubleClickOnRunOrStop() {
+    QFETCH(bool, onRun);
+    ProgramFolder folder;
+    TfrmMain f(folder.Path());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QWindow* window = f.windowHandle();
+    const QPoint at = f.sbRun->mapTo(&f, f.sbRun->rect().center());
+    // QTest keeps separate clicks apart by moving its event clock on by its
+    // double-click interval at each release; a second click 100 ms after
+    // the first is what a user's double click is.
+    const auto click = [&](int pressAt) {
+      QTest::lastMouseTimestamp = pressAt - 1;
+      QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    };
+    const int first = QTest::lastMouseTimestamp + 10 * QTest::mouseDoubleClickInterval;
+    bool runningAfterSecondClick = false;
+    if (onRun) {
+      QVERIFY(WhileRunning(f.machine(), [&] { click(first); }, [&] {
+        click(first + 100);
+        runningAfterSecondClick = f.machine().RunState == lurak::ReqNone;
+        CheckToolbar(f, true);
+        Click(f.sbStop);
+      }));
+      QVERIFY(runningAfterSecondClick);
+    } else {
+      int stopAt = 0;
+      QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
+        stopAt = first;
+        click(stopAt);
+      }));
+      CheckToolbar(f, false);
+      // Were the second click taken for Run, the machine would run inside
+      // it: look from there, and stop it.
+      QTimer::singleShot(0, [&] {
+        runningAfterSecondClick = f.machine().RunState == lurak::ReqNone;
+        if (runningAfterSecondClick) Click(f.sbStop);
+      });
+      click(stopAt + 100);
+      QCoreApplication::processEvents();
+      QVERIFY(!runningAfterSecondClick);
+      CheckToolbar(f, false);
+    }
+    // A click well after the interval is a click of its own.
+    QVERIFY(WhileRunning(f.machine(), [&] { click(first + 10 * QTest::mouseDoubleClickInterval); }, [&] {
+      click(first + 20 * QTest::mouseDoubleClickInterval);
+    }));
+    CheckToolbar(f, false);
   }
 
   // A picture held back by the present limit reaches the window once the
