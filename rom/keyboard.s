@@ -15,6 +15,8 @@ TICK_DELAY   = 150              ; idle loop passes per tick: a tick is some 3000
 key_ptr:     .res 2             ; the matrix address being read: the
                                 ; commands' pointers stay as they were
 
+.export KeyAddrLo, KeyAddrHi, KeyNotModifier, KeyPlain, KeyShifted
+
 .segment "BSS"
 key_char:    .res 1             ; the key GetKey hands back
 key_now:     .res KEY_ROWS      ; this tick's matrix, a 1 for each held key

@@ -23,6 +23,7 @@ count:      .res 2
 fill_byte:  .res 1
 loaded_ok:  .res 1              ; a recording has been loaded
 loaded_start: .res 2            ; and starts here
+basic_mode: .res 1              ; 1 while BASIC runs: errors go back to it
 
 .segment "BASHEAD"
         jmp MonitorCold         ; $C000
@@ -84,6 +85,7 @@ MainLoop:
         ldx #$FF
         txs
         lda #0
+        sta basic_mode
         sta inverse
         jsr FreshLine
         lda #'>'
@@ -124,6 +126,10 @@ MonitorError:
         jsr NewLine
         jsr Beep
         jsr KeyFlush
+        lda basic_mode
+        beq @monitor
+        jmp BasicTapeError
+@monitor:
         jmp MainLoop
 
 ; --- The line editor ---------------------------------------------------------
@@ -447,12 +453,17 @@ Execute:
         rts
 
 CommandLetters:
-        .byte "HMEFCGRTLXK"
+        .byte "HMEFCGRTLXKB"
 CommandCount = * - CommandLetters
 CommandLo:
-        .lobytes CmdHelp-1, CmdMemory-1, CmdEnter-1, CmdFill-1, CmdCopy-1, CmdGo-1, CmdRegisters-1, CmdTapeList-1, CmdLoad-1, CmdRun-1, CmdClear-1
+        .lobytes CmdHelp-1, CmdMemory-1, CmdEnter-1, CmdFill-1, CmdCopy-1, CmdGo-1, CmdRegisters-1, CmdTapeList-1, CmdLoad-1, CmdRun-1, CmdClear-1, CmdBasic-1
 CommandHi:
-        .hibytes CmdHelp-1, CmdMemory-1, CmdEnter-1, CmdFill-1, CmdCopy-1, CmdGo-1, CmdRegisters-1, CmdTapeList-1, CmdLoad-1, CmdRun-1, CmdClear-1
+        .hibytes CmdHelp-1, CmdMemory-1, CmdEnter-1, CmdFill-1, CmdCopy-1, CmdGo-1, CmdRegisters-1, CmdTapeList-1, CmdLoad-1, CmdRun-1, CmdClear-1, CmdBasic-1
+
+; B: back to BASIC, the program kept.
+CmdBasic:
+        jsr NeedEnd
+        jmp BasicWarm
 
 CmdHelp:
         jsr NeedEnd
@@ -472,6 +483,7 @@ HelpText:
         .byte "L [name]       load from tape", CH_CR
         .byte "X              run loaded prog.", CH_CR
         .byte "K              clear the screen", CH_CR
+        .byte "B              back to BASIC", CH_CR
         .byte "H or ?         this help", CH_CR
         .byte "Space stops tape and listings.", CH_CR
         .byte "Up arrow: the line before.", CH_CR, 0

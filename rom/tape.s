@@ -36,8 +36,9 @@ want_name:  .res NAME_SIZE
 want:       .res 1              ; 1 when L named a recording
 store:      .res 1              ; 1 when the data goes to memory
 left:       .res 2
+tape_loading: .res 1            ; 1 while a BASIC program comes into memory
 
-.segment "BASCODE"
+.segment "CRTCODE"
 
 ; One bit into C. Space held breaks off. Keeps Y.
 TapeBit:
@@ -68,6 +69,10 @@ TapeBreak:
         jsr FreshLine
         jsr PrintInline
         .byte "Break.", CH_CR, 0
+        lda basic_mode
+        beq @monitor
+        jmp BasicTapeError
+@monitor:
         jmp MonitorWarm
 
 TapeSilent:
@@ -281,6 +286,82 @@ ListEnd:
         .byte "End of tape.", CH_CR, 0
         jmp MonitorWarm
 
+; C set when the header's name is the one wanted (or none is).
+NameMatches:
+        lda want
+        beq @yes
+        ldx #NAME_SIZE - 1
+@cmp:   lda hdr_name,x
+        eor want_name,x
+        beq @same
+        cmp #$20                ; letters differing only in case
+        bne @no
+        lda hdr_name,x
+        and #$DF
+        cmp #'A'
+        bcc @no
+        cmp #'Z' + 1
+        bcs @no
+@same:  dex
+        bpl @cmp
+@yes:   sec
+        rts
+@no:    clc
+        rts
+
+; BASIC's LOAD: the next BASIC recording (load address 0), or the one
+; named in want_name, into memory from $0400. C set when its data check
+; fails. hdr_len is its length.
+BasicLoadTape:
+        lda #0
+        sta tape_list
+        sta tape_loading
+        jsr PrintInline
+        .byte "Searching...", CH_CR, 0
+@next:  jsr FindSync
+        bcc @found
+        lda want
+        bne @notfound
+        jsr MonitorError
+        .byte "no recording found", 0
+@notfound:
+        jsr MonitorError
+        .byte "recording not found", 0
+@found: jsr ReadHeader
+        bcc @header
+        jsr MonitorError
+        .byte "damaged header", 0
+@header:
+        jsr PrintInline
+        .byte "Found ", 0
+        jsr PrintName
+        jsr NewLine
+        lda hdr_load
+        ora hdr_load + 1
+        bne @other
+        jsr NameMatches
+        bcs @take
+@other: lda #0
+        sta store
+        jsr ReadData
+        jmp @next
+@take:  lda hdr_len + 1
+        cmp #>($6000 - $0100 - USER_RAM)
+        bcc @fits
+        jsr MonitorError
+        .byte "program too long", 0
+@fits:  lda #<USER_RAM
+        sta hdr_load
+        lda #>USER_RAM
+        sta hdr_load + 1
+        lda #1
+        sta store
+        sta tape_loading
+        jsr ReadData
+        lda #0
+        sta tape_loading
+        rts
+
 ; L [name]: loads the named recording, or the next one. The name may stand
 ; in quotes; letters match in either case.
 CmdLoad:
@@ -339,23 +420,8 @@ CmdLoad:
         .byte "Found ", 0
         jsr PrintName
         jsr NewLine
-        lda want
-        beq @take
-        ldx #NAME_SIZE - 1
-@cmp:   lda hdr_name,x
-        eor want_name,x
-        beq @same
-        cmp #$20                ; letters differing only in case
-        bne @other
-        lda hdr_name,x
-        and #$DF
-        cmp #'A'
-        bcc @other
-        cmp #'Z' + 1
-        bcs @other
-@same:  dex
-        bpl @cmp
-        jmp @take
+        jsr NameMatches
+        bcs @take
 @other: lda #0                  ; not this one: pass over its data
         sta store
         jsr ReadData

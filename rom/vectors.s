@@ -73,7 +73,7 @@ Reset:
         bne @foreign
         dex
         bpl @sig
-        jmp MonitorCold
+        jmp BasicCold
 @foreign:
         jsr PrintInline
         .byte "The BASIC slot holds no", CH_CR

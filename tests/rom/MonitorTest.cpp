@@ -18,7 +18,7 @@ std::string Cycles(size_t chars, int extraSlices = 60) {
   return std::to_string((TypeAt + SlicesPerChar * chars + static_cast<size_t>(extraSlices)) * 20000);
 }
 
-using Monitor = ProgramFolder;
+using Monitor = MonitorFolder;
 
 TEST_F(Monitor, StartupScreenMatchesBaseline) {
   const fs::path shot = Path("startup.bmp");
@@ -85,7 +85,8 @@ TEST_F(Monitor, KeysClickAndErrorsBeep) {
   Result r = Run({"--paced", "--cycles", Cycles(1, 20), "--type-at", std::to_string(TypeAt), "--type", "k",
                   "--audio", Path("click.wav").string()});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(SpeakerPulses(ReadBytes(Path("click.wav"))), 1u);
+  // the four keys of MON and Return, which enter the monitor, click too
+  EXPECT_EQ(SpeakerPulses(ReadBytes(Path("click.wav"))), 4u + 1u);
 
   r = Run({"--paced", "--cycles", Cycles(3, 40), "--type-at", std::to_string(TypeAt), "--type", "zz\\n",
            "--audio", Path("beep.wav").string()});
@@ -193,7 +194,7 @@ struct ErrorCase {
   const char* message;
 };
 
-class MonitorErrors : public ProgramFolder, public ::testing::WithParamInterface<ErrorCase> {};
+class MonitorErrors : public MonitorFolder, public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(MonitorErrors, AreReportedOnTheirLine) {
   const std::string typed = GetParam().typed;

@@ -117,6 +117,7 @@ class ProgramFolder : public ::testing::Test {
   }
 
   Result Run(std::vector<std::string> args) {
+    if (viaMonitor_) args = ThroughMonitor(args);
     args.insert(args.begin(), {"--dir", dir_.string()});
     return RunProgram(LURAK_RUN, args, dir_);
   }
@@ -136,7 +137,46 @@ class ProgramFolder : public ::testing::Test {
     return ScreenText(ScreenFromBmp(ReadBytes(shot)), Font());
   }
 
+  // The machine starts in BASIC; with this set every run types MON first
+  // (at slice 20) and moves the run's own keys and its end on by 48 slices.
+  static std::vector<std::string> ThroughMonitor(const std::vector<std::string>& args) {
+    constexpr uint64_t Shift = 48, CyclesPerSlice = 20000;
+    std::vector<std::string> out;
+    bool typed = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+      const std::string& a = args[i];
+      out.push_back(a);
+      if (i + 1 >= args.size()) continue;
+      const std::string& v = args[i + 1];
+      if (a == "--cycles") {
+        out.push_back(std::to_string(std::stoull(v) + Shift * CyclesPerSlice));
+      } else if (a == "--type") {
+        out.push_back("mon\\n" + v);
+        typed = true;
+      } else if (a == "--key") {
+        const size_t at = v.find('@'), colon = v.find(':');
+        out.push_back(v.substr(0, at + 1) + std::to_string(std::stoull(v.substr(at + 1, colon - at - 1)) + Shift) +
+                      v.substr(colon));
+      } else {
+        continue;
+      }
+      ++i;
+    }
+    if (!typed) out.insert(out.end(), {"--type-at", "20", "--type", "mon\\n"});
+    return out;
+  }
+
   fs::path dir_;
+  bool viaMonitor_ = false;
+};
+
+// A program folder whose runs go to the monitor first.
+class MonitorFolder : public ProgramFolder {
+ protected:
+  void SetUp() override {
+    ProgramFolder::SetUp();
+    viaMonitor_ = true;
+  }
 };
 
 // Keys typed after the given slice, as lurak-run's --key options: each held

@@ -13,7 +13,7 @@ namespace {
 constexpr int TypeAt = 20;
 constexpr int VkReturn = 13;
 
-using TapeLoad = ProgramFolder;
+using TapeLoad = MonitorFolder;
 
 std::vector<uint8_t> DemoProgram() { return ReadBytes(DEMO_BIN); }
 
@@ -140,7 +140,7 @@ struct BadTape {
   const char* message;
 };
 
-class TapeErrors : public ProgramFolder, public ::testing::WithParamInterface<BadTape> {
+class TapeErrors : public MonitorFolder, public ::testing::WithParamInterface<BadTape> {
  protected:
   // Writes the tape for the case and returns the lurak-run options for it.
   std::vector<std::string> MakeTape(const std::string& what) {

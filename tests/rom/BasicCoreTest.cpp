@@ -1,0 +1,97 @@
+// The free ROM's BASIC end to end, its core paths: lines typed at READY,
+// run headless by lurak-run, the screen read back through the ROM's font.
+#include <string>
+#include <vector>
+
+#include "RomTestUtil.h"
+
+namespace lurak::romtest {
+namespace {
+
+constexpr int TypeAt = 20;      // slices: READY is up long before
+constexpr int KeySlices = 6;    // each key held 6 slices and released 6
+constexpr int VkControl = 17, VkC = 67;
+
+std::string Cycles(size_t chars, int extraSlices) {
+  return std::to_string((TypeAt + 2 * KeySlices * chars + static_cast<size_t>(extraSlices)) * 20000);
+}
+
+class BasicCore : public ProgramFolder {
+ protected:
+  // Types text (\n is Return) at READY and returns the screen at the end.
+  std::string Type(const std::string& typed, int extraSlices = 150, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"--cycles",     Cycles(typed.size(), extraSlices), "--type-at",
+                                     std::to_string(TypeAt), "--key-slices", std::to_string(KeySlices),
+                                     "--type",       typed};
+    return Join(RunForText(Concat(args, more)));
+  }
+};
+
+TEST_F(BasicCore, StartsInBasicWithTitleAndReady) {
+  const std::vector<std::string> rows = RunForText({"--cycles", "3000000"});
+  EXPECT_EQ(rows[0], "       LURAK BASIC 1.0") << Join(rows);
+  EXPECT_EQ(rows[3].substr(rows[3].size() - 12), " bytes free.") << Join(rows);
+  EXPECT_EQ(rows[4], "READY") << Join(rows);
+}
+
+TEST_F(BasicCore, HelloRuns) {
+  const std::string screen = Type("10 PRINT \"HELLO\"\\nRUN\\n");
+  EXPECT_NE(screen.find("\nRUN\nHELLO\nREADY\n"), std::string::npos) << screen;
+}
+
+struct Case {
+  const char* typed;
+  const char* shows;  // on the screen, as a run of whole rows
+};
+
+class BasicPrograms : public BasicCore, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(BasicPrograms, LeaveTheirOutput) {
+  const std::string screen = Type(GetParam().typed, 250);
+  EXPECT_NE(screen.find(std::string("\n") + GetParam().shows + "\nREADY\n"), std::string::npos) << screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Core, BasicPrograms,
+    ::testing::Values(
+        Case{"PRINT 2+3*4;\" \";-7/2;\" \";-7 MOD 3;\" \";(2+3)*4\\n", "14 -3 -1 20"},
+        Case{"PRINT 1<2;\" \";2<=1;\" \";3 AND 5;\" \";NOT 0;\" \";\"AB\"<\"B\"\\n", "-1 0 1 -1 -1"},
+        Case{"FOR I=10 TO 1 STEP -3:PRINT I;\" \";:NEXT\\n", "10 7 4 1"},
+        Case{"10 ON 2 GOSUB 30,40:PRINT \"E\":END\\n30 PRINT \"A\":RETURN\\n40 PRINT \"B\":RETURN\\nRUN\\n", "B\nE"},
+        Case{"10 A=7:B$=\"XY\":PRINT A;B$;MID$(\"HELLO\",2,3);LEFT$(\"AB\",1);RIGHT$(\"ABC\",2);CHR$(65)\\nRUN\\n",
+             "7XYELLABCA"},
+        Case{"PRINT STR$(-12)+\"/\"+STR$(VAL(\" 42\")+1);ASC(\"A\");LEN(\"\")\\n", "-12/4365" "0"},
+        Case{"10 READ A,B$,C:PRINT A;B$;C\\n20 DATA 5, \"X,Y\", -3\\nRUN\\n", "5X,Y-3"},
+        Case{"10 DIM S$(3):FOR I=0 TO 3:S$(I)=CHR$(65+I):NEXT:PRINT S$(3)+S$(0)\\nRUN\\n", "DA"},
+        // Far more string than the heap holds: it is collected as it fills.
+        Case{"10 FOR I=1 TO 300:A$=RIGHT$(A$+STR$(I),200):NEXT:PRINT LEN(A$);RIGHT$(A$,3)\\nRUN\\n", "200300"},
+        Case{"10 IF 2>1 THEN 30\\n20 PRINT \"NO\"\\n30 IF 0 THEN PRINT \"NO\"\\n40 PRINT \"YES\"\\nRUN\\n", "YES"}));
+
+TEST_F(BasicCore, LinesAreAddedReplacedAndDeleted) {
+  const std::string screen = Type("30 PRINT 3\\n10 PRINT 1\\n20 PRINT 2\\n20 print 22\\n30\\nLIST\\n");
+  EXPECT_NE(screen.find("\nLIST\n10 PRINT 1\n20 PRINT 22\nREADY\n"), std::string::npos) << screen;
+}
+
+TEST_F(BasicCore, AnErrorNamesItsLineAndKeepsTheProgram) {
+  const std::string screen = Type("10 A=1\\n20 B=A/0\\nRUN\\nLIST\\n");
+  EXPECT_NE(screen.find("\nDIVISION BY ZERO IN 20\nREADY\nLIST\n10 A=1\n20 B=A/0\nREADY\n"), std::string::npos)
+      << screen;
+}
+
+TEST_F(BasicCore, TheMonitorAndBackKeepTheProgram) {
+  const std::string screen = Type("10 PRINT 1\\nMON\\nB\\nLIST\\n");
+  EXPECT_NE(screen.find("\n> B\nREADY\nLIST\n10 PRINT 1\nREADY\n"), std::string::npos) << screen;
+}
+
+TEST_F(BasicCore, ControlCBreaksARunningProgram) {
+  // An endless loop, broken by Control and C held together.
+  const std::string typed = "10 I=I+1:GOTO 10\\nRUN\\n";
+  const int at = TypeAt + 2 * KeySlices * static_cast<int>(typed.size()) + 50;
+  const std::string screen = Type(typed, 250,
+                                  {"--key", std::to_string(VkControl) + "@" + std::to_string(at) + ":20", "--key",
+                                   std::to_string(VkC) + "@" + std::to_string(at + 2) + ":10"});
+  EXPECT_NE(screen.find("\nRUN\nBREAK IN 10\nREADY\n"), std::string::npos) << screen;
+}
+
+}  // namespace
+}  // namespace lurak::romtest
