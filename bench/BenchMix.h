@@ -1,7 +1,7 @@
 // What the benchmarks share: the instruction mix (bench/mix.s, assembled at
-// build time and loaded at 0400), and slice hooks that only count cycles and
-// stop after SlicesPerRun slices, over a flat memory and over the machine's
-// bus.
+// build time and loaded at 0400), and a slice hook that only counts cycles
+// and stops after SlicesPerRun slices, over a flat memory and over the
+// machine's bus.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cpu/Cpu6502.h"
+#include "cpu/FlatBus.h"
 #include "machine/Bus.h"
 #include "machine/Machine.h"
 
@@ -44,32 +45,22 @@ inline void PlaceMix(std::array<uint8_t, 0x10000>& memory) {
   memory[0xFFFD] = LoadAddress >> 8;
 }
 
-// A bare 64 KB array: the core alone.
-struct FlatBus {
-  static inline std::array<uint8_t, 0x10000> Memory{};
+// A slice hook that only counts: it adds up the cycles of each slice and
+// stops after SlicesPerRun. Over FlatBus it measures the core alone; over
+// the machine's bus the core and the bus, without what the machine's slice
+// hook does.
+template <class Bus>
+struct CountingSlices : Bus {
+  static inline const CpuState* Cpu = nullptr;
   static inline int Slices = 0;
   static inline int64_t Cycles = 0;
-  static inline CpuState* Cpu = nullptr;
-  static uint8_t BusRead(uint16_t a) { return Memory[a]; }
-  static void BusWrite(uint16_t a, uint8_t v) { Memory[a] = v; }
-  static uint8_t BusFetch(uint16_t a) { return Memory[a]; }
   static uint8_t SliceHook() {
     Cycles += Cpu->Period - Cpu->Budget;
     return ++Slices >= SlicesPerRun ? ReqStop : ReqNone;
   }
 };
-
-// The machine's bus over its Memory with a slice hook that only counts: the
-// core and the bus, without what the machine's slice hook does.
-struct MachineBusCountingSlices : MachineBus {
-  static inline int Slices = 0;
-  static inline int64_t Cycles = 0;
-  static uint8_t SliceHook() {
-    const CpuState& s = MachineRef->Cpu;
-    Cycles += s.Period - s.Budget;
-    return ++Slices >= SlicesPerRun ? ReqStop : ReqNone;
-  }
-};
+using FlatBusCountingSlices = CountingSlices<FlatBus>;
+using MachineBusCountingSlices = CountingSlices<MachineBus>;
 
 inline benchmark::Counter EmulatedMHz(int64_t cycles) {
   return benchmark::Counter(static_cast<double>(cycles) * 1e-6, benchmark::Counter::kIsRate);

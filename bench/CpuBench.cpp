@@ -61,6 +61,7 @@ void BM_MixMachineBusCoreOnly(benchmark::State& state) {
   BenchHost host;
   lurak::Machine m("/nonexistent", host);
   lurak::MachineRef = &m;
+  MachineBusCountingSlices::Cpu = &m.Cpu;
   MachineBusCountingSlices::Cycles = 0;
   StartMix(m.Cpu, m.Memory);
   for (auto _ : state) {
@@ -74,15 +75,15 @@ BENCHMARK(BM_MixMachineBusCoreOnly)->Unit(benchmark::kMillisecond);
 void BM_MixFlatBus(benchmark::State& state) {
   lurak::CpuState s{};
   s.Period = lurak::DefaultPeriod;
-  FlatBus::Memory.fill(0xFF);
-  FlatBus::Cpu = &s;
-  FlatBus::Cycles = 0;
-  StartMix(s, FlatBus::Memory);
+  lurak::FlatBus::Memory.fill(0xFF);
+  FlatBusCountingSlices::Cpu = &s;
+  FlatBusCountingSlices::Cycles = 0;
+  StartMix(s, lurak::FlatBus::Memory);
   for (auto _ : state) {
-    FlatBus::Slices = 0;
-    lurak::CpuRun<FlatBus>(s);
+    FlatBusCountingSlices::Slices = 0;
+    lurak::CpuRun<FlatBusCountingSlices>(s);
   }
-  state.counters["MHz"] = EmulatedMHz(FlatBus::Cycles);
+  state.counters["MHz"] = EmulatedMHz(FlatBusCountingSlices::Cycles);
 }
 BENCHMARK(BM_MixFlatBus)->Unit(benchmark::kMillisecond);
 

@@ -58,16 +58,16 @@ BENCHMARK(BM_WholeMachine)->Unit(benchmark::kMillisecond);
 void BM_BareCore(benchmark::State& state) {
   lurak::CpuState s{};
   s.Period = lurak::DefaultPeriod;
-  FlatBus::Memory.fill(0xFF);
-  PlaceMix(FlatBus::Memory);
-  FlatBus::Cpu = &s;
-  FlatBus::Cycles = 0;
-  lurak::CpuReset<FlatBus>(s);
+  lurak::FlatBus::Memory.fill(0xFF);
+  PlaceMix(lurak::FlatBus::Memory);
+  FlatBusCountingSlices::Cpu = &s;
+  FlatBusCountingSlices::Cycles = 0;
+  lurak::CpuReset<FlatBusCountingSlices>(s);
   for (auto _ : state) {
-    FlatBus::Slices = 0;
-    lurak::CpuRun<FlatBus>(s);
+    FlatBusCountingSlices::Slices = 0;
+    lurak::CpuRun<FlatBusCountingSlices>(s);
   }
-  state.counters["MHz"] = EmulatedMHz(FlatBus::Cycles);
+  state.counters["MHz"] = EmulatedMHz(FlatBusCountingSlices::Cycles);
 }
 BENCHMARK(BM_BareCore)->Unit(benchmark::kMillisecond);
 
@@ -77,6 +77,7 @@ void BM_CoreOnMachineBus(benchmark::State& state) {
   lurak::Machine m("/nonexistent", host);
   lurak::InitialState(m);
   PlaceMix(m.Memory);
+  MachineBusCountingSlices::Cpu = &m.Cpu;
   MachineBusCountingSlices::Cycles = 0;
   lurak::CpuReset<MachineBusCountingSlices>(m.Cpu);
   for (auto _ : state) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cpu/Cpu6502.h"
+#include "cpu/FlatBus.h"
 #include "tests/cpu/CpuTestBus.h"
 
 namespace lurak::test {
@@ -23,6 +24,16 @@ std::vector<uint8_t> ReadImage(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The programs' slice end: stop once caught in a trap, or after MaxSlices.
+struct ProgramBus : FlatBus {
+  static inline const CpuState* Cpu = nullptr;
+  static inline int Slices = 0;
+  static uint8_t SliceHook() {
+    ++Slices;
+    return AtTrap(Memory, *Cpu) || Slices >= MaxSlices ? ReqStop : ReqNone;
+  }
+};
+
 class Program : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Program, ReachesTheSuccessTrap) {
@@ -36,14 +47,11 @@ TEST_P(Program, ReachesTheSuccessTrap) {
   s.Period = 20000;
   FlatBus::Memory[0xFFFC] = LoadAddress & 0xFF;
   FlatBus::Memory[0xFFFD] = LoadAddress >> 8;
-  CpuReset<FlatBus>(s);
-  int slices = 0;
-  FlatBus::OnSlice = [&]() -> uint8_t {
-    ++slices;
-    return AtTrap(FlatBus::Memory, s) || slices >= MaxSlices ? ReqStop : ReqNone;
-  };
-  CpuRun<FlatBus>(s);
-  FlatBus::OnSlice = nullptr;
+  CpuReset<ProgramBus>(s);
+  ProgramBus::Cpu = &s;
+  ProgramBus::Slices = 0;
+  CpuRun<ProgramBus>(s);
+  const int slices = ProgramBus::Slices;
 
   char where[96];
   std::snprintf(where, sizeof where, "PC=%04X A=%02X X=%02X after %d slices", s.PC, s.A, s.X,

@@ -131,19 +131,4 @@ std::string CheckState(const std::string& text, const CpuState& s,
   return out;
 }
 
-bool AtTrap(const std::array<uint8_t, 0x10000>& memory, const CpuState& s) {
-  const uint16_t pc = s.PC;
-  const uint8_t op = memory[pc];
-  if (op == 0x4C) {
-    const uint16_t target =
-        static_cast<uint16_t>(memory[uint16_t(pc + 1)] | (memory[uint16_t(pc + 2)] << 8));
-    return target == pc;
-  }
-  if ((op & 0x1F) != 0x10 || memory[uint16_t(pc + 1)] != 0xFE) return false;
-  // Branch opcodes: bits 7-6 choose the flag (N, V, C, Z), bit 5 the value.
-  static constexpr uint8_t FlagOf[4] = {FlagN, FlagV, FlagC, FlagZ};
-  const bool set = (s.P & FlagOf[op >> 6]) != 0;
-  return set == ((op & 0x20) != 0);
-}
-
 }  // namespace lurak::test

@@ -77,16 +77,6 @@ struct RecordingBus {
   }
 };
 
-// Plain flat memory with no recording, for running whole programs.
-struct FlatBus {
-  static inline std::array<uint8_t, 0x10000> Memory{};
-  static inline std::function<uint8_t()> OnSlice;
-  static uint8_t BusRead(uint16_t a) { return Memory[a]; }
-  static void BusWrite(uint16_t a, uint8_t v) { Memory[a] = v; }
-  static uint8_t BusFetch(uint16_t a) { return Memory[a]; }
-  static uint8_t SliceHook() { return OnSlice ? OnSlice() : ReqStop; }
-};
-
 // The processor record most tests start from: PC 0x1000, S 0xFF, P 0x20,
 // a budget that no single instruction uses up.
 CpuState StartState();
@@ -98,8 +88,5 @@ void ApplyState(const std::string& text, CpuState& s, std::array<uint8_t, 0x1000
 // Empty when every named value matches, otherwise what differs.
 std::string CheckState(const std::string& text, const CpuState& s,
                        const std::array<uint8_t, 0x10000>& memory);
-
-// Is the processor caught at PC in a jump or taken branch to itself?
-bool AtTrap(const std::array<uint8_t, 0x10000>& memory, const CpuState& s);
 
 }  // namespace lurak::test

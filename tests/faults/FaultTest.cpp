@@ -13,10 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,50 +23,17 @@
 #include "media/IoError.h"
 #include "media/Settings.h"
 #include "media/Snapshot.h"
+#include "tests/support/Files.h"
+#include "tests/support/QuietHost.h"
+#include "tests/support/TempDir.h"
 
 namespace lurak {
 namespace {
 
-namespace fs = std::filesystem;
-
-class QuietHost : public Host {
- public:
-  uint32_t Ticks() override { return 0; }
-  void Sleep(uint32_t) override {}
-};
-
-class TempDir {
- public:
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "lurak-faults-XXXXXX").string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp");
-    path_ = templ;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  const fs::path& Path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-std::string ReadText(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using test::QuietHost;
+using test::ReadText;
+using test::TempDir;
+using test::WriteText;
 
 // Runs action in a child process whose files may grow to at most limit
 // bytes. Returns the text of the IoError it raised, or "(no error)".
@@ -117,11 +81,11 @@ class SnapshotSaveFault : public ::testing::TestWithParam<rlim_t> {};
 TEST_P(SnapshotSaveFault, KeepsTheEarlierFileAndLeavesNothingBehind) {
   TempDir dir;
   QuietHost host;
-  Machine m(dir.Path().string(), host);
+  Machine m(dir.Path(), host);
   for (size_t a = 0; a < 0x8000; ++a) m.Memory[a] = static_cast<uint8_t>(a);
   m.Cpu.Period = DefaultPeriod;
   m.Cpu.PC = 0x1234;
-  const std::string path = dir.File("stanje.dmp");
+  const std::string path = dir / "stanje.dmp";
   SaveSnapshot(m, path);
   const std::string earlier = ReadText(path);
   ASSERT_EQ(earlier.size(), SnapshotSize);
@@ -144,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(Limits, SnapshotSaveFault, ::testing::Values(0, 20, 163
 TEST(SnapshotSaveFault, NewFileLeavesNoFileAtAll) {
   TempDir dir;
   QuietHost host;
-  Machine m(dir.Path().string(), host);
-  const std::string error = UnderFileSizeLimit(1000, [&] { SaveSnapshot(m, dir.File("novo.dmp")); });
+  Machine m(dir.Path(), host);
+  const std::string error = UnderFileSizeLimit(1000, [&] { SaveSnapshot(m, dir / "novo.dmp"); });
   EXPECT_EQ(error, WriteFailed);
   EXPECT_TRUE(dir.Names().empty()) << "a partial snapshot was left behind";
 }
@@ -153,8 +117,8 @@ TEST(SnapshotSaveFault, NewFileLeavesNoFileAtAll) {
 TEST(SnapshotSaveFault, ExactRoomIsEnough) {
   TempDir dir;
   QuietHost host;
-  Machine m(dir.Path().string(), host);
-  const std::string path = dir.File("tocno.dmp");
+  Machine m(dir.Path(), host);
+  const std::string path = dir / "tocno.dmp";
   EXPECT_EQ(UnderFileSizeLimit(SnapshotSize, [&] { SaveSnapshot(m, path); }), "(no error)");
   EXPECT_EQ(ReadText(path).size(), SnapshotSize);
 }
@@ -178,7 +142,7 @@ class SettingsWriteFault : public ::testing::TestWithParam<SettingsFault> {};
 TEST_P(SettingsWriteFault, KeysBeforeTheFailureStayWrittenAndTheErrorNamesTheFile) {
   TempDir dir;
   QuietHost host;
-  Machine m(dir.Path().string(), host);
+  Machine m(dir.Path(), host);
   const std::string path = SettingsPath(m.ProgramDir);
   const std::string original = std::string(DefaultSettingsText) + UserLines;
   WriteText(path, original);

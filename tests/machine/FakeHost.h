@@ -1,4 +1,4 @@
-// A host for the machine's tests: a clock that moves only when told to (or
+// The quiet host with a memory: a clock that moves only when told to (or
 // when the machine sleeps), a sound output whose queue drains with that
 // clock, and a log of every call the machine makes, in order.
 #pragma once
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/Host.h"
+#include "tests/support/QuietHost.h"
 
 namespace lurak::test {
 
@@ -34,7 +34,7 @@ class FakeAudio : public AudioOut {
   mutable uint32_t queuedAt_ = 0;
 };
 
-class FakeHost : public Host {
+class FakeHost : public QuietHost {
  public:
   FakeHost() : audio(*this) {}
 

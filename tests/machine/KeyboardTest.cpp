@@ -10,6 +10,8 @@
 #include "machine/Bus.h"
 #include "machine/Keyboard.h"
 #include "machine/Video.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
 
 namespace lurak {
 namespace {
@@ -130,9 +132,9 @@ TEST(Keyboard, F12ShowsTheViewerAndIsRecorded) {
 
 TEST(Keyboard, F10WritesTheCaptureOfTheLastRenderedPicture) {
   namespace fs = std::filesystem;
-  const fs::path dir = test::TempFolder("f10");
+  const test::TempDir dir;
   FakeHost host;
-  Machine m(dir.string(), host);
+  Machine m(dir.Path(), host);
   m.Memory[0x6000] = 0x01;
   RenderScreen(m);
   m.Memory[0x6000] = 0x00;  // not rendered: the capture shows the frame before
@@ -141,22 +143,19 @@ TEST(Keyboard, F10WritesTheCaptureOfTheLastRenderedPicture) {
   EXPECT_EQ(m.KeyState[VK_F10], 1);
   const fs::path file = dir / "capture.bmp";
   ASSERT_EQ(fs::file_size(file), 8254u);
-  std::ifstream in(file, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(static_cast<uint8_t>(bytes[62 + 255 * 32]), 0x80);  // top row is stored last
+  const std::vector<uint8_t> bytes = test::ReadBytes(file);
+  EXPECT_EQ(bytes[62 + 255 * 32], 0x80);  // top row is stored last
   // A second press replaces the file.
   RenderScreen(m);
   FormKeyDown(m, VK_F10);
-  std::ifstream again(file, std::ios::binary);
-  std::vector<char> bytes2((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> bytes2 = test::ReadBytes(file);
   ASSERT_EQ(bytes2.size(), 8254u);
   EXPECT_EQ(bytes2[62 + 255 * 32], 0);
-  fs::remove_all(dir);
 }
 
 TEST(Keyboard, F10ThatCannotCreateTheFileShowsTheErrorAndIsNotRecorded) {
   namespace fs = std::filesystem;
-  const fs::path dir = test::TempFolder("f10fail");
+  const test::TempDir dir;
   // The program's folder is a regular file, so nothing can be created in it
   // (this fails for root too).
   const fs::path notAFolder = dir / "file";
@@ -167,7 +166,6 @@ TEST(Keyboard, F10ThatCannotCreateTheFileShowsTheErrorAndIsNotRecorded) {
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_EQ(host.errors[0], "Cannot create file " + notAFolder.string() + "/capture.bmp");
   EXPECT_EQ(m.KeyState[VK_F10], 0);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "machine/Keyboard.h"
 #include "machine/RunControl.h"
 #include "machine/Sound.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
 
 namespace lurak {
 namespace {
@@ -447,22 +449,17 @@ TEST(Run, CloseIsRefusedWhileRunning) {
   EXPECT_TRUE(CloseQuery(m));
 }
 
-void WriteFile(const fs::path& p, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 TEST(FormCreate, BringsUpTheMachineFromTheSettingsAndTheRomSet) {
-  const fs::path dir = test::TempFolder("create");
+  const test::TempDir dir;
   std::vector<uint8_t> bas(8192), crt(8192);
   for (size_t i = 0; i < 8192; ++i) {
     bas[i] = static_cast<uint8_t>(i);
     crt[i] = static_cast<uint8_t>(i * 7 + 1);
   }
-  WriteFile(dir / "bas13.rom", bas);
-  WriteFile(dir / "crt13.rom", crt);
+  test::WriteBytes(dir / "bas13.rom", bas);
+  test::WriteBytes(dir / "crt13.rom", crt);
   FakeHost host;
-  Machine m(dir.string(), host);
+  Machine m(dir.Path(), host);
   m.Cpu.A = 9;
   m.RunState = ReqNone;
   FormCreate(m);
@@ -487,13 +484,12 @@ TEST(FormCreate, BringsUpTheMachineFromTheSettingsAndTheRomSet) {
   for (const std::string& e : host.log)
     if (e == "caption" || e == "size") seen.push_back(e);
   EXPECT_EQ(seen, order);
-  fs::remove_all(dir);
 }
 
 TEST(FormCreate, MissingRomImagesShowTheErrorAndLeaveTheMachineStopped) {
-  const fs::path dir = test::TempFolder("noroms");
+  const test::TempDir dir;
   FakeHost host;
-  Machine m(dir.string(), host);
+  Machine m(dir.Path(), host);
   FormCreate(m);
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_EQ(host.errors[0], "File not found");
@@ -501,11 +497,10 @@ TEST(FormCreate, MissingRomImagesShowTheErrorAndLeaveTheMachineStopped) {
   EXPECT_TRUE(CloseQuery(m));
   Close(m);  // closing still writes the settings
   EXPECT_EQ(host.errors.size(), 1u);
-  fs::remove_all(dir);
 }
 
 TEST(FormCreate, ASettingsFileThatCannotBeCreatedSkipsTheLaterSteps) {
-  const fs::path dir = test::TempFolder("nosettings");
+  const test::TempDir dir;
   const fs::path notAFolder = dir / "file";
   std::ofstream(notAFolder) << "x";
   FakeHost host;
@@ -515,13 +510,12 @@ TEST(FormCreate, ASettingsFileThatCannotBeCreatedSkipsTheLaterSteps) {
   EXPECT_FALSE(Has(host.log, "size"));
   EXPECT_EQ(m.RunState, ReqStop);
   EXPECT_EQ(m.Cpu.Period, 20000);
-  fs::remove_all(dir);
 }
 
 TEST(Close, AnUnwritableSettingsFileShowsTheError) {
-  const fs::path dir = test::TempFolder("close");
+  const test::TempDir dir;
   FakeHost host;
-  Machine m(dir.string(), host);
+  Machine m(dir.Path(), host);
   FormCreate(m);
   host.errors.clear();
   fs::remove(dir / "LurakEmulator.ini");
@@ -529,7 +523,6 @@ TEST(Close, AnUnwritableSettingsFileShowsTheError) {
   Close(m);
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_NE(host.errors[0].find("LurakEmulator.ini"), std::string::npos) << host.errors[0];
-  fs::remove_all(dir);
 }
 
 }  // namespace

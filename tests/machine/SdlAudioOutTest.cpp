@@ -8,12 +8,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 #include <vector>
 
-#include "MachineTestUtil.h"
 #include "audio/SdlAudioOut.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
 
 namespace lurak {
 namespace {
@@ -26,7 +26,7 @@ bool WaitUntilDrained(const SdlAudioOut& out) {
 }
 
 TEST(SdlAudioOut, PlaysTheBlocksBackToBackInOrder) {
-  const fs::path dir = test::TempFolder("sdl");
+  const test::TempDir dir;
   const fs::path file = dir / "played.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
@@ -48,14 +48,12 @@ TEST(SdlAudioOut, PlaysTheBlocksBackToBackInOrder) {
     EXPECT_FALSE(out.IsOpen());
     EXPECT_EQ(out.Queued(), 0u);
   }
-  std::ifstream in(file, std::ios::binary);
-  const std::vector<uint8_t> played((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> played = test::ReadBytes(file);
   std::vector<uint8_t> both = a;
   both.insert(both.end(), b.begin(), b.end());
   EXPECT_NE(std::search(played.begin(), played.end(), both.begin(), both.end()), played.end())
       << "the device did not play the two blocks back to back (" << played.size() << " bytes played)";
   unsetenv("SDL_DISKAUDIOFILE");
-  fs::remove_all(dir);
 }
 
 TEST(SdlAudioOut, CloseCutsOffWhatIsStillQueued) {

@@ -7,9 +7,9 @@
 namespace lurak {
 namespace {
 
-using test::ReadFile;
+using test::ReadText;
 using test::TempDir;
-using test::WriteFile;
+using test::WriteText;
 
 struct ReadCase {
   const char* text;
@@ -87,21 +87,21 @@ TEST(Ini, WritesOneValueAndLeavesTheRest) {
 TEST(IniFile, EveryCallReadsTheFile) {
   TempDir dir;
   const std::string path = dir / "t.ini";
-  WriteFile(path, "[a]\nk=1\n");
+  WriteText(path, "[a]\nk=1\n");
   EXPECT_EQ(IniReadInteger(path, "a", "k", 0), 1);
-  WriteFile(path, "[a]\nk=2\n");
+  WriteText(path, "[a]\nk=2\n");
   EXPECT_EQ(IniReadInteger(path, "a", "k", 0), 2);
   IniWriteInteger(path, "a", "k", 3);
-  WriteFile(path, ReadFile(path) + "j=4\n");
+  WriteText(path, ReadText(path) + "j=4\n");
   IniWriteString(path, "a", "k", "5");
-  EXPECT_EQ(ReadFile(path), "[a]\nk=5\nj=4\n");
+  EXPECT_EQ(ReadText(path), "[a]\nk=5\nj=4\n");
 }
 
 TEST(IniFile, UnreadableOrMissingFilesGiveTheDefault) {
   TempDir dir;
-  WriteFile(dir / "empty.ini", "");
-  WriteFile(dir / "cut.ini", "[a]\nk=12");  // cut off before the line end
-  for (const std::string& path : {dir / "missing.ini", dir.path(), dir / "empty.ini"}) {
+  WriteText(dir / "empty.ini", "");
+  WriteText(dir / "cut.ini", "[a]\nk=12");  // cut off before the line end
+  for (const std::string& path : {dir / "missing.ini", dir.Path(), dir / "empty.ini"}) {
     EXPECT_EQ(IniReadString(path, "a", "k", "d"), "d") << path;
     EXPECT_EQ(IniReadInteger(path, "a", "k", 9), 9) << path;
   }
@@ -114,37 +114,37 @@ TEST(IniFile, LargeFileIsReadAndKeptWhole) {
   std::string text = "[a]\r\n";
   while (text.size() < 3'000'000) text += "; a comment line the program does not write\r\n";
   text += "k=1\r\n";
-  WriteFile(path, text);
+  WriteText(path, text);
   EXPECT_EQ(IniReadInteger(path, "a", "k", 0), 1);
   IniWriteInteger(path, "a", "k", 7);
   text.replace(text.size() - 3, 1, "7");
-  EXPECT_EQ(ReadFile(path), text);
+  EXPECT_EQ(ReadText(path), text);
 }
 
 TEST(IniFile, WriteCreatesTheFileAndKeepsOddBytes) {
   TempDir dir;
   const std::string path = dir / "new.ini";
   IniWriteString(path, "s", "k", "v");
-  EXPECT_EQ(ReadFile(path), "[s]\r\nk=v\r\n");
+  EXPECT_EQ(ReadText(path), "[s]\r\nk=v\r\n");
 
   using namespace std::string_literals;
   const std::string odd = "\xEF\xBB\xBF[s]\r\n\tx=\xE8\xE6\x9A\r\n\0z=1\r\nk=v\r\n   \r\n"s;
-  WriteFile(path, odd);
+  WriteText(path, odd);
   IniWriteString(path, "s", "k", "w");
   std::string expected = odd;
   expected.replace(expected.find("k=v"), 3, "k=w");
-  EXPECT_EQ(ReadFile(path), expected);
+  EXPECT_EQ(ReadText(path), expected);
 }
 
 TEST(IniFile, WriteKeepsPermissionsAndFollowsLinks) {
   TempDir dir;
   const std::string path = dir / "real.ini";
-  WriteFile(path, "[s]\nk=1\n");
+  WriteText(path, "[s]\nk=1\n");
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   std::filesystem::create_symlink(path, dir / "link.ini");
   IniWriteInteger(dir / "link.ini", "s", "k", 2);
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
-  EXPECT_EQ(ReadFile(path), "[s]\nk=2\n");
+  EXPECT_EQ(ReadText(path), "[s]\nk=2\n");
   struct stat st;
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -152,8 +152,8 @@ TEST(IniFile, WriteKeepsPermissionsAndFollowsLinks) {
 
 TEST(IniFile, FailedWriteSaysUnableToWriteAndChangesNothing) {
   TempDir dir;
-  WriteFile(dir / "plain", "x");
-  WriteFile(dir / "t.ini", "[s]\nk=1\n");
+  WriteText(dir / "plain", "x");
+  WriteText(dir / "t.ini", "[s]\nk=1\n");
   std::filesystem::create_directory(dir / "folder.ini");
   const struct {
     std::string path;
@@ -172,8 +172,8 @@ TEST(IniFile, FailedWriteSaysUnableToWriteAndChangesNothing) {
       EXPECT_EQ(e.what(), UnableToWrite(c.path));
     }
   }
-  EXPECT_EQ(ReadFile(dir / "t.ini"), "[s]\nk=1\n");
-  EXPECT_EQ(ReadFile(dir / "plain"), "x");
+  EXPECT_EQ(ReadText(dir / "t.ini"), "[s]\nk=1\n");
+  EXPECT_EQ(ReadText(dir / "plain"), "x");
   EXPECT_TRUE(std::filesystem::is_empty(dir / "folder.ini"));
 }
 

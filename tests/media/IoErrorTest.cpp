@@ -11,7 +11,7 @@ namespace lurak {
 namespace {
 
 using test::TempDir;
-using test::WriteFile;
+using test::WriteText;
 
 struct ErrnoCase {
   int err;
@@ -47,7 +47,7 @@ std::string OpenError(const std::string& path) {
 
 TEST(IoErrorForPath, TellsMissingFileFromMissingFolder) {
   TempDir dir;
-  WriteFile(dir / "plain", "x");
+  WriteText(dir / "plain", "x");
   struct Case {
     std::string path;
     const char* text;
@@ -62,7 +62,7 @@ TEST(IoErrorForPath, TellsMissingFileFromMissingFolder) {
 
 TEST(FileIo, ReadingAFolderIsAccessDenied) {
   TempDir dir;
-  InFile in(dir.path());
+  InFile in(dir.Path());
   uint8_t b[4];
   try {
     in.ReadAt(0, b, sizeof b);
@@ -88,7 +88,7 @@ TEST(FileIo, WriteToAFullDeviceIsDiskFull) {
 TEST(FileIo, ReplaceFileKeepsTheEarlierFileWhenAWriteFails) {
   TempDir dir;
   const std::string target = dir / "kept.bin";
-  WriteFile(target, "earlier");
+  WriteText(target, "earlier");
   std::vector<uint8_t> data(5000, 7);
   std::string error;
   {
@@ -100,8 +100,8 @@ TEST(FileIo, ReplaceFileKeepsTheEarlierFileWhenAWriteFails) {
     }
   }
   EXPECT_EQ(error, "Disk full");
-  EXPECT_EQ(test::ReadFile(target), "earlier");
-  EXPECT_EQ(test::FolderEntries(dir.path()).size(), 1u);  // no temporary file left
+  EXPECT_EQ(test::ReadText(target), "earlier");
+  EXPECT_EQ(dir.Names().size(), 1u);  // no temporary file left
 }
 
 }  // namespace

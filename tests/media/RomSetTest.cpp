@@ -9,9 +9,10 @@ namespace lurak {
 namespace {
 
 using test::Pattern;
+using test::QuietHost;
 using test::TempDir;
-using test::TestHost;
-using test::WriteFile;
+using test::WriteBytes;
+using test::WriteText;
 
 // One image file: its size, or nothing for a missing file.
 using Image = std::optional<size_t>;
@@ -38,10 +39,10 @@ TEST(RomSet, LoadsTheActiveSetsImages) {
     TempDir dir;
     const auto bas = Pattern(c.bas.value_or(0), 3), crt = Pattern(c.crt.value_or(0), 5);
     std::filesystem::create_directories(dir / "roms");
-    if (c.bas) WriteFile(dir / "roms/b.rom", bas);
-    if (c.crt) WriteFile(dir / "c.rom", crt);
-    TestHost host;
-    Machine m(dir.path(), host);
+    if (c.bas) WriteBytes(dir / "roms/b.rom", bas);
+    if (c.crt) WriteBytes(dir / "c.rom", crt);
+    QuietHost host;
+    Machine m(dir.Path(), host);
     m.settings.aktivni = 4;
     m.settings.bas[4] = "roms/b.rom";  // a name may reach into a subfolder
     m.settings.crt[4] = "c.rom";
@@ -67,8 +68,8 @@ TEST(RomSet, LoadsTheActiveSetsImages) {
 
 TEST(RomSet, NamesThatCannotBeRead) {
   TempDir dir;
-  WriteFile(dir / "plain", "x");
-  WriteFile(dir / "good.rom", Pattern(8192, 1));
+  WriteText(dir / "plain", "x");
+  WriteBytes(dir / "good.rom", Pattern(8192, 1));
   const struct {
     const char* bas;
     const char* text;
@@ -79,8 +80,8 @@ TEST(RomSet, NamesThatCannotBeRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bas);
-    TestHost host;
-    Machine m(dir.path(), host);
+    QuietHost host;
+    Machine m(dir.Path(), host);
     m.settings.aktivni = 1;
     m.settings.bas[1] = c.bas;
     m.settings.crt[1] = "good.rom";
@@ -99,11 +100,11 @@ TEST(RomSet, NamesThatCannotBeRead) {
 // absolute path.
 TEST(RomSet, NamesStayInsideTheProgramsFolder) {
   TempDir dir, elsewhere;
-  WriteFile(elsewhere / "b.rom", Pattern(8192, 1));
-  WriteFile(elsewhere / "c.rom", Pattern(8192, 2));
+  WriteBytes(elsewhere / "b.rom", Pattern(8192, 1));
+  WriteBytes(elsewhere / "c.rom", Pattern(8192, 2));
   const auto cwd = std::filesystem::current_path();
-  std::filesystem::current_path(dir.path());
-  TestHost host;
+  std::filesystem::current_path(dir.Path());
+  QuietHost host;
   Machine m("", host);
   m.settings.aktivni = 1;
   m.settings.bas[1] = elsewhere / "b.rom";
@@ -121,10 +122,10 @@ TEST(RomSet, NamesStayInsideTheProgramsFolder) {
 
 TEST(RomSet, SetNumberOutsideOneToFive) {
   TempDir dir;
-  WriteFile(dir / "r.rom", Pattern(8192, 1));
+  WriteBytes(dir / "r.rom", Pattern(8192, 1));
   for (int32_t n : {0, 6, -1, 1000}) {
-    TestHost host;
-    Machine m(dir.path(), host);
+    QuietHost host;
+    Machine m(dir.Path(), host);
     for (int k = 1; k <= 5; ++k) m.settings.bas[k] = m.settings.crt[k] = "r.rom";
     m.settings.aktivni = n;
     m.Memory.fill(0);

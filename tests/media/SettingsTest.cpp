@@ -8,10 +8,11 @@
 namespace lurak {
 namespace {
 
-using test::ReadFile;
+using test::QuietHost;
+using test::ReadText;
 using test::TempDir;
-using test::TestHost;
-using test::WriteFile;
+using test::WriteBytes;
+using test::WriteText;
 
 const char* const DefaultLines[27] = {
     "[rom]",   "aktivni=2", "opis1=verzija 102", "crt1=crt12.rom", "bas1=bas12.rom",
@@ -25,7 +26,7 @@ std::string Crlf(std::initializer_list<std::string> lines) {
   return s;
 }
 
-class WindowAt : public TestHost {
+class WindowAt : public QuietHost {
  public:
   WindowAt(int l, int t) : left_(l), top_(t) {}
   void WindowPosition(int& l, int& t) override {
@@ -43,17 +44,17 @@ TEST(Settings, MissingFileIsCreatedWithTheDefaultLines) {
   TempDir dir, elsewhere;
   // The current directory plays no part.
   const auto cwd = std::filesystem::current_path();
-  std::filesystem::current_path(elsewhere.path());
-  TestHost host;
-  Machine m(dir.path(), host);
+  std::filesystem::current_path(elsewhere.Path());
+  QuietHost host;
+  Machine m(dir.Path(), host);
   ReadSettings(m);
   std::filesystem::current_path(cwd);
 
   std::string expected;
   for (const char* line : DefaultLines) expected += std::string(line) + "\r\n";
-  EXPECT_EQ(ReadFile(dir / "LurakEmulator.ini"), expected);
+  EXPECT_EQ(ReadText(dir / "LurakEmulator.ini"), expected);
   EXPECT_EQ(std::string(DefaultSettingsText), expected);
-  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
 
   const Settings& s = m.settings;
   EXPECT_EQ(s.aktivni, 2);
@@ -96,9 +97,9 @@ TEST(Settings, HandEditedValuesAndMissingKeys) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    WriteFile(dir / "LurakEmulator.ini", c.text);
-    TestHost host;
-    Machine m(dir.path(), host);
+    WriteText(dir / "LurakEmulator.ini", c.text);
+    QuietHost host;
+    Machine m(dir.Path(), host);
     ReadSettings(m);
     const Settings& s = m.settings;
     EXPECT_EQ(s.aktivni, c.aktivni);
@@ -109,7 +110,7 @@ TEST(Settings, HandEditedValuesAndMissingKeys) {
     EXPECT_EQ(m.PacingOn, c.uspori);
     EXPECT_EQ(s.zvuk, c.zvuk);
     EXPECT_EQ(s.turbo, c.turbo);
-    EXPECT_EQ(ReadFile(dir / "LurakEmulator.ini"), c.text);  // an existing file is not replaced
+    EXPECT_EQ(ReadText(dir / "LurakEmulator.ini"), c.text);  // an existing file is not replaced
   }
 }
 
@@ -129,16 +130,16 @@ TEST(Settings, CloseRewritesOnlyItsEightKeys) {
       "\n"
       "[kazeta]\r\n"
       "zvuk=1\r\n";
-  WriteFile(dir / "LurakEmulator.ini", before);
+  WriteText(dir / "LurakEmulator.ini", before);
   WindowAt host(300, 200);
-  Machine m(dir.path(), host);
+  Machine m(dir.Path(), host);
   ReadSettings(m);
   m.settings.aktivni = 1;
   m.settings.x2 = 1;
   m.settings.zvuk = 0;
   m.settings.datoteka = "/tapes/igra 1.tap";
   WriteSettings(m);
-  EXPECT_EQ(ReadFile(dir / "LurakEmulator.ini"),
+  EXPECT_EQ(ReadText(dir / "LurakEmulator.ini"),
             "; my ROM sets\r\n"
             "[rom]\r\n"
             "aktivni=1\r\n"
@@ -163,19 +164,19 @@ TEST(Settings, CloseRewritesOnlyItsEightKeys) {
 TEST(Settings, DeletedFileIsCreatedAgainWithTheEightKeys) {
   TempDir dir;
   WindowAt host(5, 6);
-  Machine m(dir.path(), host);
+  Machine m(dir.Path(), host);
   ReadSettings(m);
   std::filesystem::remove(dir / "LurakEmulator.ini");
   WriteSettings(m);
-  EXPECT_EQ(ReadFile(dir / "LurakEmulator.ini"),
+  EXPECT_EQ(ReadText(dir / "LurakEmulator.ini"),
             Crlf({"[rom]", "aktivni=2", "[ekran]", "x2=0", "xk=5", "yk=6", "[emulacija]", "uspori=1",
                   "[kazeta]", "zvuk=1", "turbo=0", "datoteka="}));
 }
 
 TEST(Settings, TapeNamedInTheFile) {
   TempDir dir;
-  WriteFile(dir / "game.tap", std::vector<uint8_t>{1, 2, 3, 4});
-  WriteFile(dir / "empty.tap", "");
+  WriteBytes(dir / "game.tap", std::vector<uint8_t>{1, 2, 3, 4});
+  WriteText(dir / "empty.tap", "");
   std::filesystem::create_directory(dir / "folder.tap");
   const struct {
     std::string tape;
@@ -190,15 +191,15 @@ TEST(Settings, TapeNamedInTheFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tape);
-    WriteFile(dir / "LurakEmulator.ini", "[kazeta]\r\ndatoteka=" + c.tape + "\r\n");
-    TestHost host;
-    Machine m(dir.path(), host);
+    WriteText(dir / "LurakEmulator.ini", "[kazeta]\r\ndatoteka=" + c.tape + "\r\n");
+    QuietHost host;
+    Machine m(dir.Path(), host);
     ReadSettings(m);
     EXPECT_EQ(m.settings.datoteka, c.datoteka);
     EXPECT_EQ(m.TapePos, c.pos);
     EXPECT_EQ(m.TapeImage[0], c.first);
     WriteSettings(m);
-    EXPECT_NE(ReadFile(dir / "LurakEmulator.ini").find("datoteka=" + c.datoteka + "\r\n"), std::string::npos);
+    EXPECT_NE(ReadText(dir / "LurakEmulator.ini").find("datoteka=" + c.datoteka + "\r\n"), std::string::npos);
   }
 }
 
@@ -206,9 +207,9 @@ TEST(Settings, TapeThatCannotBeReadIsReported) {
   if (!test::FileExists("/proc/self/mem")) GTEST_SKIP() << "no /proc";
   TempDir dir;
   // Reading a process's memory at address 0 fails, for root as well.
-  WriteFile(dir / "LurakEmulator.ini", "[kazeta]\r\nturbo=0\r\ndatoteka=/proc/self/mem\r\n");
-  TestHost host;
-  Machine m(dir.path(), host);
+  WriteText(dir / "LurakEmulator.ini", "[kazeta]\r\nturbo=0\r\ndatoteka=/proc/self/mem\r\n");
+  QuietHost host;
+  Machine m(dir.Path(), host);
   try {
     ReadSettings(m);
     FAIL() << "no error";
@@ -221,7 +222,7 @@ TEST(Settings, TapeThatCannotBeReadIsReported) {
 
 TEST(Settings, FileThatCannotBeCreatedLeavesTheInitialValues) {
   TempDir dir;
-  WriteFile(dir / "plain", "x");
+  WriteText(dir / "plain", "x");
   std::filesystem::create_directories(dir / "folder/LurakEmulator.ini");
   const struct {
     std::string programDir;
@@ -233,7 +234,7 @@ TEST(Settings, FileThatCannotBeCreatedLeavesTheInitialValues) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.programDir);
-    TestHost host;
+    QuietHost host;
     Machine m(c.programDir, host);
     m.PacingOn = 7;
     try {
@@ -248,13 +249,13 @@ TEST(Settings, FileThatCannotBeCreatedLeavesTheInitialValues) {
     EXPECT_EQ(m.settings.bas[1], "");
     EXPECT_EQ(m.PacingOn, 7);
   }
-  EXPECT_EQ(ReadFile(dir / "plain"), "x");
+  EXPECT_EQ(ReadText(dir / "plain"), "x");
 }
 
 TEST(Settings, DefaultFileCutShortIsRemoved) {
   TempDir dir;
-  TestHost host;
-  Machine m(dir.path(), host);
+  QuietHost host;
+  Machine m(dir.Path(), host);
   std::string error;
   {
     // The file size limit stands in for a full disk.
@@ -274,7 +275,7 @@ TEST(Settings, DefaultFileCutShortIsRemoved) {
 TEST(Settings, KeyThatCannotBeWrittenEndsTheClose) {
   TempDir dir;
   WindowAt host(10, 20);
-  Machine m(dir.path(), host);
+  Machine m(dir.Path(), host);
   ReadSettings(m);
   m.settings.aktivni = 3;
   m.settings.x2 = 1;
@@ -294,13 +295,13 @@ TEST(Settings, KeyThatCannotBeWrittenEndsTheClose) {
   std::string expected = DefaultSettingsText;
   expected.replace(expected.find("aktivni=2"), 9, "aktivni=3");
   expected.replace(expected.find("x2=0"), 4, "x2=1");
-  EXPECT_EQ(ReadFile(dir / "saved.ini"), expected);
+  EXPECT_EQ(ReadText(dir / "saved.ini"), expected);
 }
 
 TEST(Settings, CloseIntoAFolderThatIsAFile) {
   TempDir dir;
-  WriteFile(dir / "plain", "x");
-  TestHost host;
+  WriteText(dir / "plain", "x");
+  QuietHost host;
   Machine m(dir / "plain", host);
   try {
     WriteSettings(m);
@@ -308,7 +309,7 @@ TEST(Settings, CloseIntoAFolderThatIsAFile) {
   } catch (const IoError& e) {
     EXPECT_EQ(e.what(), "Unable to write to " + (dir / "plain/LurakEmulator.ini"));
   }
-  EXPECT_EQ(ReadFile(dir / "plain"), "x");
+  EXPECT_EQ(ReadText(dir / "plain"), "x");
 }
 
 }  // namespace

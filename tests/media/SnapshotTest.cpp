@@ -8,10 +8,11 @@ namespace lurak {
 namespace {
 
 using test::Pattern;
-using test::ReadFile;
+using test::QuietHost;
+using test::ReadText;
 using test::TempDir;
-using test::TestHost;
-using test::WriteFile;
+using test::WriteBytes;
+using test::WriteText;
 
 std::vector<uint8_t> CpuBytes(const CpuState& c) {
   std::vector<uint8_t> b(sizeof c);
@@ -22,8 +23,8 @@ std::vector<uint8_t> CpuBytes(const CpuState& c) {
 class SnapshotTest : public ::testing::Test {
  protected:
   TempDir dir;
-  TestHost host;
-  Machine m{dir.path(), host};
+  QuietHost host;
+  Machine m{dir.Path(), host};
 
   void SetUp() override {
     m.Cpu.A = 0x11;
@@ -71,9 +72,9 @@ class SnapshotTest : public ::testing::Test {
 
 TEST_F(SnapshotTest, SavedFileLayout) {
   const std::string path = dir / "s.dmp";
-  WriteFile(path, std::string(50000, 'x'));  // an existing file is replaced
+  WriteText(path, std::string(50000, 'x'));  // an existing file is replaced
   SaveSnapshot(m, path);
-  const std::string file = ReadFile(path);
+  const std::string file = ReadText(path);
   ASSERT_EQ(file.size(), 32800u);
   const auto* b = reinterpret_cast<const uint8_t*>(file.data());
   EXPECT_EQ(b[0], 0x11);
@@ -83,7 +84,7 @@ TEST_F(SnapshotTest, SavedFileLayout) {
   EXPECT_EQ(b[28], 4);
   EXPECT_TRUE(std::equal(m.Memory.begin(), m.Memory.begin() + 0x8000, b + 32));
   EXPECT_EQ(SnapshotImage(m), std::vector<uint8_t>(b, b + file.size()));
-  EXPECT_EQ(test::FolderEntries(dir.path()).size(), 1u);
+  EXPECT_EQ(dir.Names().size(), 1u);
 }
 
 TEST_F(SnapshotTest, RoundTripKeepsTheRunningPeriod) {
@@ -92,7 +93,7 @@ TEST_F(SnapshotTest, RoundTripKeepsTheRunningPeriod) {
   const CpuState saved = m.Cpu;
   const auto savedMem = m.Memory;
 
-  Machine other(dir.path(), host);
+  Machine other(dir.Path(), host);
   other.Cpu.Period = 30000;
   other.Memory.fill(0x5A);
   LoadSnapshot(other, path);
@@ -113,7 +114,7 @@ TEST_F(SnapshotTest, FileSizes) {
     SCOPED_TRACE(c.size);
     SetUp();
     const std::string path = dir / "in.dmp";
-    WriteFile(path, std::vector<uint8_t>(image.begin(), image.begin() + static_cast<long>(c.size)));
+    WriteBytes(path, std::vector<uint8_t>(image.begin(), image.begin() + static_cast<long>(c.size)));
     const auto before = State();
     const int32_t period = m.Cpu.Period;
     EXPECT_EQ(LoadError(path), c.loads ? "" : ReadBeyondEnd);
@@ -136,21 +137,21 @@ TEST_F(SnapshotTest, FileSizes) {
 }
 
 TEST_F(SnapshotTest, LoadFailures) {
-  WriteFile(dir / "plain", "x");
+  WriteText(dir / "plain", "x");
   const struct {
     std::string path;
     const char* text;
   } cases[] = {{dir / "gone.dmp", "File not found"},
                {dir / "nofolder/s.dmp", "Invalid filename"},
                {dir / "plain/s.dmp", "Invalid filename"},
-               {dir.path(), "File access denied"}};
+               {dir.Path(), "File access denied"}};
   const auto before = State();
   for (const auto& c : cases) EXPECT_EQ(LoadError(c.path), c.text) << c.path;
   EXPECT_EQ(State(), before);
 }
 
 TEST_F(SnapshotTest, FailedSaveKeepsTheEarlierFile) {
-  WriteFile(dir / "plain", "x");
+  WriteText(dir / "plain", "x");
   std::filesystem::create_directory(dir / "folder.dmp");
   const struct {
     std::string path;
@@ -163,16 +164,16 @@ TEST_F(SnapshotTest, FailedSaveKeepsTheEarlierFile) {
 
   // A write that fails halfway (the file size limit stands in for a full
   // disk) leaves the earlier snapshot as it was.
-  WriteFile(dir / "old.dmp", "earlier snapshot");
+  WriteText(dir / "old.dmp", "earlier snapshot");
   std::string error;
   {
     test::FileSizeLimit limit(10000);
     error = SaveError(dir / "old.dmp");
   }
   EXPECT_EQ(error, "Disk full");
-  EXPECT_EQ(ReadFile(dir / "old.dmp"), "earlier snapshot");
+  EXPECT_EQ(ReadText(dir / "old.dmp"), "earlier snapshot");
   // Nothing but the fixtures: no temporary file is left behind.
-  EXPECT_EQ(test::FolderEntries(dir.path()).size(), 3u);
+  EXPECT_EQ(dir.Names().size(), 3u);
 }
 
 }  // namespace

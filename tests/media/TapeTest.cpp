@@ -10,13 +10,14 @@ namespace lurak {
 namespace {
 
 using test::Pattern;
+using test::QuietHost;
 using test::TempDir;
-using test::TestHost;
-using test::WriteFile;
+using test::WriteBytes;
+using test::WriteText;
 
 class TapeTest : public ::testing::Test {
  protected:
-  TestHost host;
+  QuietHost host;
   Machine m{"/nonexistent", host};
   void Settings(int32_t zvuk, int32_t turbo) {
     m.settings.zvuk = zvuk;
@@ -170,10 +171,10 @@ TEST_F(TapeTest, FullSampleBufferDropsWhatDoesNotFit) {
 
 TEST_F(TapeTest, LoadingImages) {
   TempDir dir;
-  WriteFile(dir / "long.tap", Pattern(5000, 3));
-  WriteFile(dir / "short.tap", Pattern(100, 7));
-  WriteFile(dir / "empty.tap", "");
-  WriteFile(dir / "huge.tap", Pattern(TapeImageSize + 100, 11));
+  WriteBytes(dir / "long.tap", Pattern(5000, 3));
+  WriteBytes(dir / "short.tap", Pattern(100, 7));
+  WriteText(dir / "empty.tap", "");
+  WriteBytes(dir / "huge.tap", Pattern(TapeImageSize + 100, 11));
   m.TapePos = 1234;
 
   LoadTapeImage(m, dir / "long.tap");
@@ -187,12 +188,12 @@ TEST_F(TapeTest, LoadingImages) {
   LoadTapeImage(m, dir / "empty.tap");
   EXPECT_TRUE(std::equal(shortTape.begin(), shortTape.end(), m.TapeImage.get()));
 
-  for (const std::string& bad : {dir / "gone.tap", dir.path()}) {
+  for (const std::string& bad : {dir / "gone.tap", dir.Path()}) {
     try {
       LoadTapeImage(m, bad);
       ADD_FAILURE() << "no error for " << bad;
     } catch (const IoError& e) {
-      EXPECT_STREQ(e.what(), bad == dir.path() ? "File access denied" : "File not found");
+      EXPECT_STREQ(e.what(), bad == dir.Path() ? "File access denied" : "File not found");
     }
     EXPECT_TRUE(std::equal(shortTape.begin(), shortTape.end(), m.TapeImage.get()));
   }
@@ -309,7 +310,7 @@ TEST_F(TapeFileTest, ReadsDirectoryAndImage) {
   SetEntry(fresh, 2, 400, "DRUGA     ", 'C', 0x1A2B, 0xFF);
   std::vector<uint8_t> file(fresh.begin(), fresh.end());
   file.insert(file.end(), 300, 0xA5);
-  WriteFile(dir / "t.tap", file);
+  WriteBytes(dir / "t.tap", file);
   m.settings.datoteka = dir / "t.tap";
   const auto lines = UcitajKazetu(m);
   EXPECT_EQ(m.TapeDirectory, fresh);
@@ -338,7 +339,7 @@ TEST_F(TapeFileTest, ShortEmptyAndOversizedFiles) {
     SCOPED_TRACE(c.name);
     SetUp();
     const auto file = Pattern(c.size, 9);
-    WriteFile(dir / "t.tap", file);
+    WriteBytes(dir / "t.tap", file);
     m.settings.datoteka = dir / "t.tap";
     const auto lines = UcitajKazetu(m);
     // The file's front replaces the directory's front; the rest stays.

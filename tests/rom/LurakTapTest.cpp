@@ -160,7 +160,7 @@ TEST_P(LurakTapRefuses, WithAClearErrorAndNoOutput) {
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(out)) << what;
-  for (const auto& entry : fs::directory_iterator(dir_))
+  for (const auto& entry : fs::directory_iterator(dir_.Path()))
     EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos) << "temporary file left behind";
 }
 

@@ -5,77 +5,27 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/rom/ScreenText.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
 
 namespace lurak::romtest {
 
 namespace fs = std::filesystem;
 
-inline std::string Quote(const std::string& s) {
-  std::string q(1, '\'');
-  for (char c : s) {
-    if (c == '\'')
-      q.append("'\\''");
-    else
-      q.push_back(c);
-  }
-  q.push_back('\'');
-  return q;
-}
-
-inline std::vector<uint8_t> ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  const std::string s = ss.str();
-  return std::vector<uint8_t>(s.begin(), s.end());
-}
-
-inline void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string ReadText(const fs::path& p) {
-  const std::vector<uint8_t> b = ReadBytes(p);
-  return std::string(b.begin(), b.end());
-}
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs program with args; stdout and stderr go through files in dir.
-inline Result RunProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& dir) {
-  std::string cmd = Quote(program);
-  for (const std::string& a : args) cmd += ' ' + Quote(a);
-  const fs::path out = dir / "stdout.txt";
-  const fs::path err = dir / "stderr.txt";
-  cmd += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-  Result r;
-  const int rc = std::system(cmd.c_str());
-  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  r.out = ReadText(out);
-  r.err = ReadText(err);
-  fs::remove(out);
-  fs::remove(err);
-  return r;
-}
+using test::Quote;
+using test::ReadBytes;
+using test::ReadText;
+using test::WriteBytes;
+using Result = test::ProgramResult;
 
 inline std::string Join(const std::vector<std::string>& rows) {
   std::string all;
@@ -88,23 +38,14 @@ inline std::string Join(const std::vector<std::string>& rows) {
 class ProgramFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string("lurak-rom-") + info->test_suite_name() + "-" + info->name() + "-" +
-                       std::to_string(::getpid());
-    for (char& c : name)
-      if (c == '/') c = '_';
-    dir_ = fs::temp_directory_path() / name;
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     for (const char* f : {"lurak-bas.rom", "lurak-crt.rom", "demo.tap"})
-      fs::copy_file(fs::path(LURAK_OUT) / f, dir_ / f);
-    const std::string cmd = Quote(CMAKE_COMMAND) + " -DOUT=" + Quote((dir_ / "LurakEmulator.ini").string()) +
+      fs::copy_file(fs::path(LURAK_OUT) / f, Path(f));
+    const std::string cmd = Quote(CMAKE_COMMAND) + " -DOUT=" + Quote(Path("LurakEmulator.ini").string()) +
                             " -P " + Quote(DEFAULT_SETTINGS_SCRIPT);
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  fs::path Path(const std::string& name) const { return dir_ / name; }
+  fs::path Path(const std::string& name) const { return fs::path(dir_.Path()) / name; }
 
   // One setting of the copy, key=value replaced where it stands.
   void SetSetting(const std::string& key, const std::string& value) {
@@ -113,18 +54,18 @@ class ProgramFolder : public ::testing::Test {
     ASSERT_NE(at, std::string::npos) << key;
     const size_t end = text.find("\r\n", at + 2);
     text.replace(at + 2, end - at - 2, key + "=" + value);
-    WriteBytes(Path("LurakEmulator.ini"), std::vector<uint8_t>(text.begin(), text.end()));
+    test::WriteText(Path("LurakEmulator.ini"), text);
   }
 
   Result Run(std::vector<std::string> args) {
     if (viaMonitor_) args = ThroughMonitor(args);
-    args.insert(args.begin(), {"--dir", dir_.string()});
-    return RunProgram(LURAK_RUN, args, dir_);
+    args.insert(args.begin(), {"--dir", dir_.Path()});
+    return test::RunProgram(LURAK_RUN, args, dir_.Path());
   }
-  Result Tap(const std::vector<std::string>& args) { return RunProgram(LURAK_TAP, args, dir_); }
+  Result Tap(const std::vector<std::string>& args) { return test::RunProgram(LURAK_TAP, args, dir_.Path()); }
 
   std::vector<uint8_t> Font() const {
-    const std::vector<uint8_t> crt = ReadBytes(dir_ / "lurak-crt.rom");
+    const std::vector<uint8_t> crt = ReadBytes(Path("lurak-crt.rom"));
     return std::vector<uint8_t>(crt.begin() + 0x100, crt.begin() + 0x100 + 96 * 8);
   }
 
@@ -166,7 +107,7 @@ class ProgramFolder : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  test::TempDir dir_;
   bool viaMonitor_ = false;
 };
 

@@ -3,88 +3,36 @@
 // writes (memory, registers, picture, sound, snapshots, settings).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using lurak::test::Quote;
+using lurak::test::ReadBytes;
+using lurak::test::ReadText;
+using lurak::test::WriteBytes;
+using lurak::test::WriteText;
 
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-  std::vector<std::string> lines;
+struct Result : lurak::test::ProgramResult {
+  std::vector<std::string> lines;  // stdout, line by line
 };
-
-std::string Quote(const std::string& s) {
-  std::string q(1, '\'');
-  for (char c : s) {
-    if (c == '\'')
-      q.append("'\\''");
-    else
-      q.push_back(c);
-  }
-  q.push_back('\'');
-  return q;
-}
-
-std::string ReadText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<uint8_t> ReadBytes(const fs::path& p) {
-  const std::string s = ReadText(p);
-  return std::vector<uint8_t>(s.begin(), s.end());
-}
-
-void WriteBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 class Runner : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           (std::string("lurak-runner-") + info->name() + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path Temp(const std::string& name) const { return dir_ / name; }
+  fs::path Temp(const std::string& name) const { return fs::path(dir_.Path()) / name; }
   static std::string Program(const std::string& name) { return std::string(PROGRAMS) + "/" + name; }
 
   Result Run(const std::vector<std::string>& args) const {
-    std::string cmd = Quote(LURAK_RUN);
-    for (const std::string& a : args) {
-      cmd += ' ';
-      cmd += Quote(a);
-    }
-    const fs::path err = Temp("stderr.txt");
-    cmd += " 2>";
-    cmd += Quote(err.string());
     Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    r.err = ReadText(err);
+    static_cast<lurak::test::ProgramResult&>(r) = lurak::test::RunProgram(LURAK_RUN, args, dir_.Path());
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) r.lines.push_back(line);
     return r;
@@ -103,7 +51,7 @@ class Runner : public ::testing::Test {
     return {};
   }
 
-  fs::path dir_;
+  lurak::test::TempDir dir_;
 };
 
 // Is this the runner's register line, "PC=xxxx A=xx X=xx Y=xx S=xx P=xx
@@ -425,7 +373,6 @@ TEST_F(Runner, TapeIsPlayedIntoTheCassetteInput) {
 class RomSetRunner : public Runner {
  protected:
   void SetUp() override {
-    Runner::SetUp();
     WriteBytes(Temp("b1.rom"), std::vector<uint8_t>(8192, 0x11));
     WriteBytes(Temp("b2.rom"), std::vector<uint8_t>(8192, 0x22));
     fs::copy_file(Program("boot.rom"), Temp("boot.rom"));
@@ -433,25 +380,25 @@ class RomSetRunner : public Runner {
         "[rom]\r\naktivni=1\r\nopis1=one\r\ncrt1=boot.rom\r\nbas1=b1.rom\r\nopis2=two\r\ncrt2=boot.rom\r\n"
         "bas2=b2.rom\r\nopis3=missing\r\ncrt3=boot.rom\r\nbas3=nothing.rom\r\n; kept as it is\r\n"
         "[ekran]\r\nx2=0\r\nxk=5\r\nyk=6\r\n[emulacija]\r\nuspori=1\r\n[kazeta]\r\nzvuk=1\r\nturbo=0\r\ndatoteka=\r\n";
-    std::ofstream(Temp("LurakEmulator.ini"), std::ios::binary) << ini_;
+    WriteText(Temp("LurakEmulator.ini"), ini_);
   }
   std::string ini_;
 };
 
 TEST_F(RomSetRunner, BootsTheActiveRomSetFromTheFolder) {
-  const Result r = Run({"--dir", dir_.string(), "--until-trap", "--print-memory", "10:2"});
+  const Result r = Run({"--dir", dir_.Path(), "--until-trap", "--print-memory", "10:2"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(MemoryBytes(r, "0010"), (std::vector<int>{0x11, 0xA5}));
   EXPECT_EQ(ReadText(Temp("LurakEmulator.ini")), ini_);  // never written unless asked
 }
 
 TEST_F(RomSetRunner, RomSetOptionIsForThisRunOnly) {
-  const Result r = Run({"--dir", dir_.string(), "--rom-set", "2", "--until-trap", "--print-memory", "10:2"});
+  const Result r = Run({"--dir", dir_.Path(), "--rom-set", "2", "--until-trap", "--print-memory", "10:2"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(MemoryBytes(r, "0010"), (std::vector<int>{0x22, 0xA5}));
   EXPECT_EQ(ReadText(Temp("LurakEmulator.ini")), ini_);
   const Result w =
-      Run({"--dir", dir_.string(), "--rom-set", "2", "--until-trap", "--write-settings"});
+      Run({"--dir", dir_.Path(), "--rom-set", "2", "--until-trap", "--write-settings"});
   ASSERT_EQ(w.status, 0) << w.err;
   const std::string written = ReadText(Temp("LurakEmulator.ini"));
   EXPECT_NE(written.find("aktivni=1\r\n"), std::string::npos) << written;
@@ -460,7 +407,7 @@ TEST_F(RomSetRunner, RomSetOptionIsForThisRunOnly) {
 }
 
 TEST_F(RomSetRunner, AMissingRomImageEndsTheRunWithTheStandardText) {
-  const Result r = Run({"--dir", dir_.string(), "--rom-set", "3", "--until-trap"});
+  const Result r = Run({"--dir", dir_.Path(), "--rom-set", "3", "--until-trap"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("File not found"), std::string::npos) << r.err;
 }

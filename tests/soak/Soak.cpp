@@ -42,6 +42,7 @@
 #include "media/Settings.h"
 #include "media/Snapshot.h"
 #include "media/Tape.h"
+#include "tests/support/TempDir.h"
 
 namespace lurak::soak {
 namespace {
@@ -482,8 +483,7 @@ int main(int argc, char** argv) {
   if (o.dir.empty()) return Usage();
   // The run writes snapshots, captures and the settings: into a copy of the
   // program folder, never into the folder itself.
-  const fs::path work = fs::temp_directory_path() / ("lurak-soak-" + std::to_string(::getpid()));
-  fs::create_directories(work);
+  const lurak::test::TempDir work;
   for (const char* name : {"lurak-bas.rom", "lurak-crt.rom"})
     if (fs::exists(fs::path(o.dir) / name)) fs::copy_file(fs::path(o.dir) / name, work / name);
   if (o.ownSettings) {
@@ -499,13 +499,7 @@ int main(int argc, char** argv) {
     std::ofstream(work / lurak::SettingsFileName, std::ios::binary) << text;
   }
   if (o.tape.empty() && fs::exists(fs::path(o.dir) / "demo.tap")) o.tape = (fs::path(o.dir) / "demo.tap").string();
-  o.dir = work.string();
-  int status;
-  {
-    Soak soak(o);
-    status = soak.Main();
-  }
-  std::error_code ec;
-  fs::remove_all(work, ec);
-  return status;
+  o.dir = work.Path();
+  Soak soak(o);
+  return soak.Main();
 }

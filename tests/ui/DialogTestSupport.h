@@ -10,17 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "machine/Host.h"
 #include "machine/Machine.h"
+#include "tests/support/QuietHost.h"
 #include "ui/UiHooks.h"
 
 namespace lurak::test {
-
-class QuietHost : public Host {
- public:
-  uint32_t Ticks() override { return 0; }
-  void Sleep(uint32_t) override {}
-};
 
 struct MachineInTempDir {
   MachineInTempDir() : machine(dir.path().toStdString(), host) {}
