@@ -40,6 +40,11 @@ class Host {
 
   virtual AudioOut& Audio() { return silent_; }
 
+  // The start-up has read the settings file into the machine and loaded
+  // nothing from it yet: a host may adjust the settings for its run here
+  // (the headless runner sets its ROM set and pacing).
+  virtual void SettingsRead() {}
+
   // Window steps of the run control; no-ops without a window.
   virtual void SetCaption(const std::string& caption) { (void)caption; }
   virtual void SizeWindow() {}

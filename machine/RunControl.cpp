@@ -57,6 +57,7 @@ void FormCreate(Machine& m) {
   InitialState(m);
   try {
     ReadSettings(m);
+    m.host.SettingsRead();
     m.host.SizeWindow();
     LoadRomSet(m);
   } catch (const IoError& e) {

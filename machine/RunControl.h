@@ -8,9 +8,11 @@
 
 namespace lurak {
 
-// The start-up sequence of the main window's creation. Errors of the
-// settings file and the ROM set are shown through the host; the steps after
-// a failing one are skipped, and the machine is stopped all the same.
+// The start-up sequence of the main window's creation: the initial state,
+// the settings file, the host's SettingsRead and SizeWindow, the ROM set.
+// Errors of the settings file and the ROM set are shown through the host;
+// the steps after a failing one are skipped, and the machine is stopped all
+// the same.
 void FormCreate(Machine& m);
 // Its first steps, the ones that touch no file: the machine's state from
 // scratch (Memory 0xFF, a zeroed processor with Period 20000, tape player at

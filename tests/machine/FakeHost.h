@@ -65,6 +65,7 @@ class FakeHost : public QuietHost {
     Log("caption");
     caption = c;
   }
+  void SettingsRead() override { Log("settings read"); }
   void SizeWindow() override { Log("size"); }
   void SetToolbarRunning(bool running) override {
     Log(running ? "toolbar running" : "toolbar stopped");

@@ -479,10 +479,10 @@ TEST(FormCreate, BringsUpTheMachineFromTheSettingsAndTheRomSet) {
   EXPECT_TRUE(std::equal(bas.begin(), bas.end(), m.Memory.begin() + 0xC000));
   EXPECT_TRUE(std::equal(crt.begin(), crt.end(), m.Memory.begin() + 0xE000));
   EXPECT_TRUE(std::all_of(m.Memory.begin(), m.Memory.begin() + 0xC000, [](uint8_t b) { return b == 0xFF; }));
-  const std::vector<std::string> order = {"caption", "size"};
+  const std::vector<std::string> order = {"caption", "settings read", "size"};
   std::vector<std::string> seen;
   for (const std::string& e : host.log)
-    if (e == "caption" || e == "size") seen.push_back(e);
+    if (e == "caption" || e == "settings read" || e == "size") seen.push_back(e);
   EXPECT_EQ(seen, order);
 }
 
@@ -507,6 +507,7 @@ TEST(FormCreate, ASettingsFileThatCannotBeCreatedSkipsTheLaterSteps) {
   Machine m(notAFolder.string(), host);
   FormCreate(m);
   ASSERT_EQ(host.errors.size(), 1u);
+  EXPECT_FALSE(Has(host.log, "settings read"));
   EXPECT_FALSE(Has(host.log, "size"));
   EXPECT_EQ(m.RunState, ReqStop);
   EXPECT_EQ(m.Cpu.Period, 20000);

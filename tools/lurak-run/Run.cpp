@@ -1,0 +1,299 @@
+#include "Run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "MediaFiles.h"
+#include "Typing.h"
+#include "cpu/Cpu6502.h"
+#include "cpu/FlatBus.h"
+#include "machine/Bus.h"
+#include "machine/HeadlessHost.h"
+#include "machine/Keyboard.h"
+#include "machine/Machine.h"
+#include "machine/RunControl.h"
+#include "machine/Sound.h"
+#include "machine/Video.h"
+#include "media/IoError.h"
+#include "media/Settings.h"
+#include "media/Snapshot.h"
+#include "media/Tape.h"
+
+namespace lurak::run {
+namespace {
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw InputError(path + ": cannot read the file");
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw InputError(path + ": cannot read the file");
+  return bytes;
+}
+
+void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw InputError(path + ": cannot create the file");
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw InputError(path + ": cannot write the file");
+}
+
+// Places the --load images; each must fit below 0x10000.
+void PlaceImages(const Options& o, MemoryArray& memory) {
+  for (const LoadImage& l : o.loads) {
+    const std::vector<uint8_t> bytes = ReadWholeFile(l.path);
+    if (l.address + bytes.size() > 0x10000) {
+      char text[64];
+      std::snprintf(text, sizeof text, ": a load at %04X runs past 0xFFFF", l.address);
+      throw InputError(l.path + text);
+    }
+    std::copy(bytes.begin(), bytes.end(), memory.begin() + l.address);
+  }
+}
+
+// The run's bookkeeping at slice ends, shared by both kinds of run.
+struct SliceCounter {
+  const Options& o;
+  uint64_t slices = 0;
+  uint64_t sliceCycles = 0;  // cycles of the finished slices
+
+  // Counts the slice that just ended; true when the run should stop.
+  bool SliceEnd(const CpuState& s, const MemoryArray& memory) {
+    ++slices;
+    sliceCycles += static_cast<uint64_t>(static_cast<int64_t>(s.Period) - s.Budget);
+    if (o.cycles && sliceCycles >= *o.cycles) return true;
+    return o.untilTrap && AtTrap(memory, s);
+  }
+
+  // Every cycle run so far, the current slice's included.
+  uint64_t Cycles(const CpuState& s) const {
+    // During the one-instruction delay after CLI or PLP, Budget stands in
+    // for SavedBudget.
+    const int64_t budget = s.CliPending ? static_cast<int64_t>(s.SavedBudget) + s.Budget - 1 : s.Budget;
+    return sliceCycles + static_cast<uint64_t>(static_cast<int64_t>(s.Period) - budget);
+  }
+};
+
+void ApplyRegisters(const Options& o, CpuState& s) {
+  if (o.pc) s.PC = *o.pc;
+  if (o.regA) s.A = *o.regA;
+  if (o.regX) s.X = *o.regX;
+  if (o.regY) s.Y = *o.regY;
+  if (o.regS) s.S = *o.regS;
+  if (o.regP) s.P = *o.regP;
+}
+
+void PrintReport(const Options& o, const CpuState& s, const MemoryArray& memory, const SliceCounter& counter,
+                 double seconds) {
+  for (const MemoryRange& r : o.prints) {
+    for (uint32_t line = 0; line < r.length; line += 16) {
+      std::printf("%04X:", r.address + line);
+      for (uint32_t i = line; i < r.length && i < line + 16; ++i) std::printf(" %02X", memory[r.address + i]);
+      std::printf("\n");
+    }
+  }
+  const uint64_t cycles = counter.Cycles(s);
+  if (o.stats) {
+    const double mhz = seconds > 0 ? static_cast<double>(cycles) / seconds / 1e6 : 0.0;
+    std::printf("cycles: %" PRIu64 "\nslices: %" PRIu64 "\nseconds: %.3f\nMHz: %.2f\n", cycles, counter.slices,
+                seconds, mhz);
+  }
+  std::printf("PC=%04X A=%02X X=%02X Y=%02X S=%02X P=%02X cycles=%" PRIu64 "\n", s.PC, s.A, s.X, s.Y, s.S, s.P,
+              cycles);
+}
+
+// Runs the processor as the options say, --steps instructions or until the
+// slice hook stops it; returns the seconds it took.
+template <CpuBus Bus>
+double RunCore(const Options& o, CpuState& s) {
+  const auto start = std::chrono::steady_clock::now();
+  if (o.steps) {
+    for (uint64_t i = 0; i < *o.steps; ++i)
+      if (CpuStep<Bus>(s)) break;
+  } else {
+    CpuRun<Bus>(s);
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// --- The bare processor ----------------------------------------------------
+
+// The flat run's registers and slice count. The bus is static, so its slice
+// hook reaches the run in progress through Active.
+struct FlatRun {
+  CpuState cpu;
+  SliceCounter counter;
+};
+
+struct FlatRunBus : FlatBus {
+  static inline FlatRun* Active = nullptr;
+  static uint8_t SliceHook() { return Active->counter.SliceEnd(Active->cpu, Memory) ? ReqStop : ReqNone; }
+};
+
+// --- The machine -----------------------------------------------------------
+
+class RunnerHost : public HeadlessHost {
+ public:
+  RunnerHost(const Options& o, SliceCounter& counter) : o_(o), counter_(counter), events_(KeySchedule(o)) {}
+
+  void Attach(Machine& m) { m_ = &m; }
+
+  // The runner's settings for this run go in after the settings are read
+  // and before the ROM set is loaded.
+  void SettingsRead() override {
+    savedAktivni_ = m_->settings.aktivni;
+    savedUspori_ = m_->settings.uspori;
+    if (o_.romSet) m_->settings.aktivni = *o_.romSet;
+    ApplyPacing();
+  }
+
+  void ApplyPacing() {
+    m_->settings.uspori = o_.paced ? 1 : 0;
+    m_->PacingOn = m_->settings.uspori;
+  }
+
+  // What the run changed in the settings is not written back.
+  void RestoreSettings() {
+    if (savedAktivni_) m_->settings.aktivni = *savedAktivni_;
+    if (savedUspori_) m_->settings.uspori = *savedUspori_;
+  }
+
+  // Key events due at the current slice count.
+  void DeliverKeys() {
+    while (next_ < events_.size() && events_[next_].slice <= counter_.slices) {
+      const KeyEvent& e = events_[next_++];
+      if (e.down)
+        FormKeyDown(*m_, e.key);
+      else
+        FormKeyUp(*m_, e.key);
+    }
+  }
+
+  void ProcessMessages() override {
+    if (counter_.SliceEnd(m_->Cpu, m_->Memory)) {
+      m_->RunState = ReqStop;
+      return;
+    }
+    DeliverKeys();
+  }
+
+ private:
+  const Options& o_;
+  SliceCounter& counter_;
+  std::vector<KeyEvent> events_;
+  size_t next_ = 0;
+  Machine* m_ = nullptr;
+  std::optional<int32_t> savedAktivni_;
+  std::optional<int32_t> savedUspori_;
+};
+
+// An I/O error of a file the runner was given names the file.
+template <class F>
+void WithFile(const std::string& path, F&& action) {
+  try {
+    action();
+  } catch (const IoError& e) {
+    throw InputError(path + ": " + e.what());
+  }
+}
+
+}  // namespace
+
+int RunMachine(const Options& o) {
+  SliceCounter counter{o};
+  RunnerHost host(o, counter);
+  Machine m(o.dir.value_or("."), host);
+  host.Attach(m);
+
+  if (o.dir) {
+    FormCreate(m);
+    if (!host.errors.empty()) throw InputError(host.errors.front());
+  } else {
+    // Without a program folder nothing is read or written: memory holds 0xFF
+    // and whatever --load places.
+    InitialState(m);
+    m.RunState = ReqStop;
+    host.ApplyPacing();
+  }
+  PlaceImages(o, m.Memory);
+  if (o.tape) {
+    WithFile(*o.tape, [&] { LoadTapeImage(m, *o.tape); });
+    m.TapePos = o.tapePos.value_or(TapeDirectorySize);
+  } else if (o.tapePos) {
+    m.TapePos = *o.tapePos;
+  }
+
+  BeginRun(m);
+  ApplyRegisters(o, m.Cpu);
+  if (o.loadSnapshot) WithFile(*o.loadSnapshot, [&] { LoadSnapshot(m, *o.loadSnapshot); });
+  host.DeliverKeys();  // keys held from the first slice on
+  if (!host.errors.empty()) throw InputError(host.errors.front());
+
+  const double seconds = RunCore<MachineBus>(o, m.Cpu);
+  // The run ends without the Stop button: screen memory and the picture stay
+  // as the last slice left them.
+  CloseSound(m);
+
+  // What the run leaves behind. A file that cannot be written is reported,
+  // and the machine's state is printed all the same.
+  std::optional<std::string> failure;
+  if (!host.errors.empty()) failure = host.errors.front();
+  auto attempt = [&](auto&& action) {
+    try {
+      action();
+    } catch (const InputError& e) {
+      if (!failure) failure = e.what();
+    } catch (const IoError& e) {
+      if (!failure) failure = e.what();
+    }
+  };
+  if (o.screenshot) {
+    const std::string& path = *o.screenshot;
+    const bool png = path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
+    attempt([&] {
+      if (png)
+        WriteWholeFile(path, EncodePng(m.FrameBitmap));
+      else
+        WriteCapture(m, path);  // its error names the file
+    });
+  }
+  if (o.audio) attempt([&] { WriteWholeFile(*o.audio, EncodeWav(host.audio.samples)); });
+  if (o.saveSnapshot) attempt([&] { WithFile(*o.saveSnapshot, [&] { SaveSnapshot(m, *o.saveSnapshot); }); });
+  if (o.writeSettings) {
+    host.RestoreSettings();
+    const size_t before = host.errors.size();
+    Close(m);
+    if (host.errors.size() > before && !failure) failure = host.errors[before];
+  }
+  PrintReport(o, m.Cpu, m.Memory, counter, seconds);
+  if (failure) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "lurak-run: %s\n", failure->c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int RunFlat(const Options& o) {
+  FlatRun run{CpuState{}, SliceCounter{o}};
+  FlatRunBus::Active = &run;
+  FlatBus::Memory.fill(0xFF);
+  PlaceImages(o, FlatBus::Memory);
+  run.cpu.Period = DefaultPeriod;
+  CpuReset<FlatRunBus>(run.cpu);
+  ApplyRegisters(o, run.cpu);
+  const double seconds = RunCore<FlatRunBus>(o, run.cpu);
+  PrintReport(o, run.cpu, FlatBus::Memory, run.counter, seconds);
+  FlatRunBus::Active = nullptr;
+  return 0;
+}
+
+}  // namespace lurak::run
