@@ -42,6 +42,7 @@
 #include "media/Settings.h"
 #include "media/Snapshot.h"
 #include "media/Tape.h"
+#include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
 namespace lurak::soak {
@@ -59,10 +60,7 @@ namespace fs = std::filesystem;
     if (!(cond)) Fail(what);   \
   } while (0)
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
+using test::ReadBytes;
 
 // A sound device that plays nothing and checks what it is handed.
 class CheckingAudio : public AudioOut {
