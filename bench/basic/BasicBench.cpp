@@ -187,12 +187,13 @@ uint64_t RunOne(const std::string& dir, const Published& bm) {
     return 0;
   }
   const uint64_t cycles = host.TypeAndWait("RUN\n");
-  // The program prints S, then E, then BASIC says READY.
+  // The program prints S, then E, then BASIC says READY (the typed line
+  // echoes as typed, in lower case).
   const std::vector<std::string> rows = host.Text();
   std::vector<std::string> written;
   for (const std::string& r : rows)
     if (!r.empty()) written.push_back(r);
-  const bool ok = cycles > 0 && written.size() >= 4 && written[written.size() - 4] == "RUN" &&
+  const bool ok = cycles > 0 && written.size() >= 4 && written[written.size() - 4] == "run" &&
                   written[written.size() - 3] == "S" && written[written.size() - 2] == "E";
   if (!ok) {
     std::fprintf(stderr, "%s: RUN did not print S and E and end in READY:\n%s", bm.name, Screen(rows).c_str());
