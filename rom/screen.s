@@ -14,6 +14,8 @@ num:        .res 2      ; number being printed or parsed
 glyph:      .res 2      ; font bytes of the character being drawn
 cell:       .res 2      ; screen address of the cell being drawn
 
+.export blink_count
+
 .segment "BSS"
 cursor_shown: .res 1    ; the cell under the cursor is inverted
 blink_count:  .res 1

@@ -8,6 +8,7 @@
 .import StPrint, StInput, StLet, StDim, StRead, StData, StRestore, StPoke
 .import StCall, StWait, StRandomize, StCls, StPlot, StLine, StCircle
 .import StLocate, StBeep, StLoad, StFor, StNext
+.import blink_count
 .export Error, ErrorX, SyntaxError, FindLine, ExpectByte, ExpectComma
 .export PrintText, ReadLine, SkipToEnd, StatementEnd, CheckBreak, AdvanceTxt
 .export Ready, ClearAll, ValidateProgram, NewProgram, KeywordText
@@ -146,19 +147,14 @@ ClearAll:
         lda #>PROG
         sta dline + 1
         ; the variable tables to zero
-        lda #<INTVARS
-        sta tmp
-        lda #>INTVARS
-        sta tmp + 1
         lda #0
-        tay
-@page:  sta (tmp),y
-        iny
-        bne @page
-        inc tmp + 1
-        ldx tmp + 1
-        cpx #>VARS_END + 1
-        bne @page
+        tax
+@zero:
+.repeat (VARS_END - INTVARS + 255) / 256, page
+        sta INTVARS + page * 256,x
+.endrepeat
+        inx
+        bne @zero
         rts
 
 ; --- The prompt ---------------------------------------------------------------
@@ -267,24 +263,16 @@ ReadLine:
 @nl:    jmp NewLine
 @same:  rts
 
-; Waits for a key like GetKey, stirring the random seed meanwhile.
+; Waits for a key; the time it took stirs the random seed.
 WaitKey:
-        jsr CursorOn
-@wait:  inc seed
-        bne @poll
+        jsr GetKey
+        pha
+        lda blink_count
+        eor seed
+        sta seed
         inc seed + 1
-@poll:  jsr KeyAvailable
-        bcs @got
-        jsr KeyPoll
-        ldx #150
-@delay: nop
-        nop
-        nop
-        dex
-        bne @delay
-        jsr CursorBlink
-        jmp @wait
-@got:   jmp GetKey
+        pla
+        rts
 
 ; --- The tokeniser ------------------------------------------------------------------
 
@@ -317,8 +305,13 @@ Crunch:
 @strend:
         jmp @next
 @notstr:
-        ; the keywords in token order
+        ; the keywords in token order, at letters only
         stx flag
+        jsr Upper
+        cmp #'A'
+        bcc @nokw
+        cmp #'Z' + 1
+        bcs @nokw
         lda #<KeywordTable
         sta tmp
         lda #>KeywordTable

@@ -28,10 +28,56 @@ class BasicCore : public ProgramFolder {
 };
 
 TEST_F(BasicCore, StartsInBasicWithTitleAndReady) {
-  const std::vector<std::string> rows = RunForText({"--cycles", "3000000"});
+  const fs::path shot = Path("basic-startup.bmp");
+  ASSERT_EQ(Run({"--cycles", "3000000", "--screenshot", shot.string()}).status, 0);
+  const std::vector<std::string> rows = ScreenText(ScreenFromBmp(ReadBytes(shot)), Font());
   EXPECT_EQ(rows[0], "       LURAK BASIC 1.0") << Join(rows);
-  EXPECT_EQ(rows[3].substr(rows[3].size() - 12), " bytes free.") << Join(rows);
+  EXPECT_EQ(rows[3], "27967 bytes free.") << Join(rows);
   EXPECT_EQ(rows[4], "READY") << Join(rows);
+  ExpectMatchesBaseline(shot, "basic-startup.bmp");
+}
+
+// PLOT, LINE and CIRCLE in their three modes, clipped at the screen's
+// edges, and POINT reading pixels back; the program then waits in a loop so
+// that READY does not scroll the picture.
+TEST_F(BasicCore, GraphicsMatchBaseline) {
+  const fs::path shot = Path("basic-graphics.bmp");
+  const std::string typed =
+      "10 CLS:LINE 0,0,255,255:LINE 255,0,0,255:CIRCLE 128,128,100:CIRCLE 250,20,40\\n"
+      "20 LINE 0,128,255,128,2:CIRCLE 128,128,20,2:PLOT 10,200:PLOT 12,200:PLOT 12,200,0\\n"
+      "30 LOCATE 30,0:PRINT POINT(10,200);POINT(12,200);POINT(-1,0);POINT(0,0);\\n"
+      "40 GOTO 40\\nRUN\\n";
+  const Result r = Run({"--cycles", Cycles(typed.size(), 200), "--type-at", std::to_string(TypeAt), "--key-slices",
+                        std::to_string(KeySlices), "--type", typed, "--screenshot", shot.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> rows = ScreenText(ScreenFromBmp(ReadBytes(shot)), Font());
+  EXPECT_EQ(rows[30].substr(0, 4), "1001") << Join(rows);
+  ExpectMatchesBaseline(shot, "basic-graphics.bmp");
+}
+
+// LOAD "name" passes over machine code and other BASIC recordings; the
+// program lists and runs.
+TEST_F(BasicCore, LoadTakesTheNamedBasicRecording) {
+  const std::string one = "10 PRINT \"ONE\"\n";
+  const std::string two = "10 FOR I=1 TO 3:PRINT I;:NEXT\n20 PRINT \" TWO\"\n";
+  WriteBytes(Path("one.bas"), std::vector<uint8_t>(one.begin(), one.end()));
+  WriteBytes(Path("two.bas"), std::vector<uint8_t>(two.begin(), two.end()));
+  WriteBytes(Path("code.bin"), std::vector<uint8_t>(40, 0xEA));
+  ASSERT_EQ(Tap({"create", Path("t.tap").string(), "--load", "2000", Path("code.bin").string(), "--basic",
+                 Path("one.bas").string(), "--basic", Path("two.bas").string()})
+                .status,
+            0);
+  // LIST and RUN typed once the tape has been read.
+  const std::vector<int> keys = {'L', 'I', 'S', 'T', 13, 'R', 'U', 'N', 13};
+  const std::string screen =
+      Join(RunForText(Concat({"--tape", Path("t.tap").string(), "--cycles", std::to_string(1800 * 20000),
+                              "--type-at", std::to_string(TypeAt), "--key-slices", std::to_string(KeySlices),
+                              "--type", "LOAD \"two\"\\n"},
+                             KeysAt(1200, keys))));
+  EXPECT_NE(screen.find("Found code\nFound one\nFound two\nREADY\nlist\n10 FOR I=1 TO 3:PRINT I;:NEXT\n"
+                        "20 PRINT \" TWO\"\nREADY\nrun\n123 TWO\nREADY\n"),
+            std::string::npos)
+      << screen;
 }
 
 TEST_F(BasicCore, HelloRuns) {
@@ -64,7 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"10 READ A,B$,C:PRINT A;B$;C\\n20 DATA 5, \"X,Y\", -3\\nRUN\\n", "5X,Y-3"},
         Case{"10 DIM S$(3):FOR I=0 TO 3:S$(I)=CHR$(65+I):NEXT:PRINT S$(3)+S$(0)\\nRUN\\n", "DA"},
         // Far more string than the heap holds: it is collected as it fills.
-        Case{"10 FOR I=1 TO 300:A$=RIGHT$(A$+STR$(I),200):NEXT:PRINT LEN(A$);RIGHT$(A$,3)\\nRUN\\n", "200300"},
+        // B$ lies above garbage and moves down at the first collection.
+        Case{"10 A$=\"X\":A$=\"YY\":B$=\"KEEP\"\\n"
+             "20 FOR I=1 TO 300:A$=RIGHT$(A$+STR$(I),200):NEXT:PRINT B$;LEN(A$);RIGHT$(A$,3)\\nRUN\\n",
+             "KEEP200300"},
         Case{"10 IF 2>1 THEN 30\\n20 PRINT \"NO\"\\n30 IF 0 THEN PRINT \"NO\"\\n40 PRINT \"YES\"\\nRUN\\n", "YES"}));
 
 TEST_F(BasicCore, LinesAreAddedReplacedAndDeleted) {
