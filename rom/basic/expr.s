@@ -38,8 +38,13 @@ EvalStr:
         jsr Eval
         jmp CheckStr
 
-; OR, the loosest.
-Eval:   jsr EvalAnd
+; OR, the loosest. Deep nesting must leave the processor's stack room.
+Eval:   tsx
+        cpx #$40
+        bcs @room
+        ldx #ERR_MEMORY
+        jmp ErrorX
+@room:  jsr EvalAnd
 @loop:  jsr CHRGOT
         cmp #TK_OR
         bne @done

@@ -431,7 +431,7 @@ StBeep: jsr EvalInt
         jsr UDivide             ; arg := the quotient
         lda arg
         sec
-        sbc #6
+        sbc #8
         sta gstep
         lda arg + 1
         sbc #0
@@ -473,8 +473,9 @@ StBeep: jsr EvalInt
         lda gmode
         sbc #0
         sta gmode
-        bcs @half
+        bcc @done
         jsr CheckBreak
+        jmp @half
 @done:  rts
 
 ; The code of a key held now, or 0.
