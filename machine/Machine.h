@@ -58,6 +58,7 @@ struct Machine {
   int32_t DumpStart = 0;
   std::string VersionText;
   uint32_t StopCount = 0;  // Stops so far: Reset tells by it that a Stop came during its event delivery
+  int32_t LoadedRomSet = 0;  // the set whose images Memory holds; 0 until a load has succeeded
 
   // Tape player
   std::unique_ptr<uint8_t[]> TapeImage;  // TapeImageSize bytes

@@ -60,6 +60,7 @@ void FormCreate(Machine& m) {
     m.host.SettingsRead();
     m.host.SizeWindow();
     LoadRomSet(m);
+    m.LoadedRomSet = m.settings.aktivni;
   } catch (const IoError& e) {
     m.host.ShowError(e.what());
   }

@@ -315,10 +315,16 @@ void TfrmMain::sbTapeClick() {
 
 void TfrmMain::sbSetupClick() {
   if (setup_ == nullptr || setup_->exec() != QDialog::Accepted) return;
-  try {
-    lurak::LoadRomSet(machine_);
-  } catch (const std::exception& e) {
-    host_.ShowError(e.what());
+  // Loading a set fills all of memory with 0xFF: only a change of set, or a
+  // set whose images are not in place yet, is worth a program typed in.
+  if (machine_.settings.aktivni != machine_.LoadedRomSet) {
+    machine_.LoadedRomSet = 0;
+    try {
+      lurak::LoadRomSet(machine_);
+      machine_.LoadedRomSet = machine_.settings.aktivni;
+    } catch (const std::exception& e) {
+      host_.ShowError(e.what());
+    }
   }
   // The window follows the chosen size even when the ROM set failed to
   // load: the picture is drawn at the new scale from now on.

@@ -439,42 +439,62 @@ class MainFormTest : public QObject {
     QVERIFY(pcAfterFailedLoad >= lurak::uitest::LoopStart && pcAfterFailedLoad <= lurak::uitest::LoopEnd);
   }
 
-  void setupDialogReloadsAndResizesOnlyWhenAccepted_data() {
+  void setupDialogReloadsOnlyAnotherSetAndResizesOnlyWhenAccepted_data() {
     QTest::addColumn<bool>("accept");
-    QTest::addColumn<bool>("crtMissing");
-    QTest::newRow("accepted") << true << false;
-    QTest::newRow("cancelled") << false << false;
-    QTest::newRow("accepted, CRT image gone") << true << true;
+    QTest::addColumn<int>("chosenSet");
+    QTest::addColumn<bool>("noCrtAtStart");  // set 2's CRT image appears only after start-up
+    QTest::addColumn<bool>("noSet1Crt");
+    QTest::addColumn<bool>("memoryKept");
+    QTest::addColumn<int>("crtFirstByte");
+    QTest::addColumn<QStringList>("errors");
+    const QStringList none;
+    const QStringList notFound{QStringLiteral("File not found")};
+    QTest::newRow("accepted, same set: memory kept") << true << 2 << false << false << true << 0xA9 << none;
+    QTest::newRow("accepted, other set: loaded afresh") << true << 1 << false << false << false << 0x58 << none;
+    QTest::newRow("accepted, other set without its CRT image")
+        << true << 1 << false << true << false << 0xFF << notFound;
+    QTest::newRow("accepted, same set that start-up could not load")
+        << true << 2 << true << false << false << 0xA9 << notFound;
+    QTest::newRow("cancelled, other set chosen") << false << 1 << false << false << true << 0xA9 << none;
   }
-  void setupDialogReloadsAndResizesOnlyWhenAccepted() {
+  // Loading a ROM set fills memory with 0xFF: accepting the dialog loads
+  // only a set other than the one in memory, and always resizes.
+  void setupDialogReloadsOnlyAnotherSetAndResizesOnlyWhenAccepted() {
     QFETCH(bool, accept);
-    QFETCH(bool, crtMissing);
+    QFETCH(int, chosenSet);
+    QFETCH(bool, noCrtAtStart);
+    QFETCH(bool, noSet1Crt);
+    QFETCH(bool, memoryKept);
+    QFETCH(int, crtFirstByte);
+    QFETCH(QStringList, errors);
     ProgramFolder folder;
+    // Set 1: a BASIC image and a CRT image that starts with CLI (0x58).
+    folder.Write(QStringLiteral("bas12.rom"), QByteArray(8192, char(0x60)));
+    QByteArray crt12 = lurak::uitest::CounterCrtImage();
+    crt12[0] = char(0x58);
+    if (!noSet1Crt) folder.Write(QStringLiteral("crt12.rom"), crt12);
+    const QByteArray crt13 = folder.Read(QStringLiteral("crt13.rom"));
+    if (noCrtAtStart) QFile::remove(folder.File(QStringLiteral("crt13.rom")));
     TfrmMain f(folder.Path());
+    if (noCrtAtStart) folder.Write(QStringLiteral("crt13.rom"), crt13);
     lurak::ui::TfrmSetup setup(f.machine(), &f);
     f.SetForms(nullptr, &setup, nullptr, nullptr);
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     f.move(200, 150);
     f.machine().Memory[0x0400] = 0x12;  // a program typed in
-    if (crtMissing) QFile::remove(folder.File(QStringLiteral("crt13.rom")));
     QTimer::singleShot(0, [&] {
       setup.ComboBox2->setCurrentIndex(1);  // "dvostruko"
+      setup.ComboBox1->setCurrentIndex(chosenSet - 1);
       Click(accept ? setup.BitBtn1 : setup.BitBtn2);
     });
     Click(f.sbSetup);  // returns when the dialog has closed
-    if (accept) {
-      QCOMPARE(f.size(), QSize(532, 593));
-      QCOMPARE(f.pos(), QPoint(1, 1));  // back at xk, yk
-      QCOMPARE(f.machine().Memory[0x0400], 0xFF);
-      QCOMPARE(f.machine().Memory[0xE000], crtMissing ? 0xFF : 0xA9);
-      QCOMPARE(errors_, crtMissing ? QStringList{QStringLiteral("File not found")} : QStringList{});
-    } else {
-      QCOMPARE(f.size(), QSize(276, 337));
-      QCOMPARE(f.pos(), QPoint(200, 150));
-      QCOMPARE(f.machine().Memory[0x0400], 0x12);
-      QVERIFY(errors_.isEmpty());
-    }
+    QCOMPARE(f.size(), accept ? QSize(532, 593) : QSize(276, 337));
+    QCOMPARE(f.pos(), accept ? QPoint(1, 1) : QPoint(200, 150));  // accepted: back at xk, yk
+    QCOMPARE(f.machine().settings.aktivni, accept ? chosenSet : 2);
+    QCOMPARE(f.machine().Memory[0x0400], memoryKept ? 0x12 : 0xFF);
+    QCOMPARE(int(f.machine().Memory[0xE000]), crtFirstByte);
+    QCOMPARE(errors_, errors);
   }
 
   void savedPositionKeepsTheTitleBarOnAScreen_data() {
