@@ -84,7 +84,13 @@ void BeginRun(Machine& m) {
 
 void Run(Machine& m) {
   BeginRun(m);
+  const uint32_t stops = m.StopCount;
   CpuRun<MachineBus>(m.Cpu);
+  // The program can end the run itself: a stop request waiting in
+  // PendingInt (only a loaded record brings one) is delivered after CLI or
+  // PLP without the slice hook. The machine then stops as after Stop, so
+  // that it can be run again and the window closed.
+  if (m.StopCount == stops) Stop(m);
 }
 
 uint8_t CpuLoop(Machine& m) {

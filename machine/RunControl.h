@@ -19,7 +19,9 @@ void FormCreate(Machine& m);
 // rest, caption). Also sets MachineRef.
 void InitialState(Machine& m);
 
-// The Run button: returns when the machine has been stopped.
+// The Run button: returns when the machine has been stopped, by Stop or by
+// the program (a stop request delivered after CLI or PLP); either way it
+// returns in the state Stop leaves.
 void Run(Machine& m);
 // Run without its last step: everything up to the point where the processor
 // starts (sound opened, toolbar running, CpuReset, sound state, the slice's

@@ -298,6 +298,73 @@ TEST(Run, RunAndStopDriveTheSoundAndTheToolbar) {
   EXPECT_TRUE(CloseQuery(m));
 }
 
+// The program ends the run itself: a stop request waiting in PendingInt,
+// which only a loaded record brings, is delivered after CLI or PLP without
+// the slice hook. Whatever ends CpuRun, the machine is left as Stop leaves
+// it, and runs again.
+// What the snapshot loaded in the first slice holds, besides PendingInt 3.
+struct ProgramStop {
+  const char* name;
+  uint16_t pc;
+  uint8_t p;
+  uint8_t s;
+  uint8_t cliPending;
+};
+
+const ProgramStop ProgramStops[] = {
+    // Loaded in the middle of the delay: it ends where the slice would.
+    {"LoadedDuringTheDelay", 0x0200, 0x20, 0xFF, 1},
+    // 0210 CLI / JMP $0211
+    {"CliClearingI", 0x0210, 0x24, 0xFF, 0},
+    // 0220 PLP / JMP $0221, pulling 0x20
+    {"PlpClearingI", 0x0220, 0x24, 0xFE, 0},
+};
+
+TEST(Run, WhenTheProgramEndsTheRunTheMachineStopsAsAfterStop) {
+  for (const ProgramStop& c : ProgramStops) {
+    SCOPED_TRACE(c.name);
+    FakeHost host;
+    Machine m(".", host);
+    test::LoadProgram(m, {0x4C, 0x00, 0x02});
+    const uint8_t tail[] = {0x58, 0x4C, 0x11, 0x02};
+    std::copy(std::begin(tail), std::end(tail), m.Memory.begin() + 0x0210);
+    const uint8_t plp[] = {0x28, 0x4C, 0x21, 0x02};
+    std::copy(std::begin(plp), std::end(plp), m.Memory.begin() + 0x0220);
+    m.Memory[0x01FF] = 0x20;
+    m.Memory[0x6000] = 0xFF;
+    host.onMessages = [&] {
+      CpuState loaded{};
+      loaded.PC = c.pc;
+      loaded.P = c.p;
+      loaded.S = c.s;
+      loaded.PendingInt = ReqStop;
+      loaded.CliPending = c.cliPending;
+      loaded.SavedBudget = 5000;
+      loaded.Budget = 12345;
+      loaded.Period = m.Cpu.Period;  // a load keeps the running Period
+      m.Cpu = loaded;
+      host.log.clear();
+    };
+    lurak::Run(m);
+    EXPECT_EQ(host.deliveries, 1);  // no slice end came after the load
+    EXPECT_EQ(m.RunState, ReqStop);
+    EXPECT_TRUE(CloseQuery(m));
+    EXPECT_FALSE(host.toolbarRunning);
+    // The end of the slice hook, then what Stop does.
+    const std::vector<std::string> stop = {"ticks", "close", "toolbar stopped", "status ''", "present"};
+    EXPECT_EQ(host.log, stop);
+    EXPECT_TRUE(std::all_of(m.Memory.begin() + 0x6000, m.Memory.begin() + 0x8000, [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(std::all_of(m.FrameBitmap.begin(), m.FrameBitmap.end(), [](uint8_t b) { return b == 0; }));
+    host.onMessages = [&] {
+      EXPECT_TRUE(host.toolbarRunning);
+      Stop(m);
+    };
+    lurak::Run(m);
+    EXPECT_EQ(host.deliveries, 2);
+    EXPECT_TRUE(CloseQuery(m));
+  }
+}
+
 // 0200 INC $0300 / JMP $0203
 constexpr std::initializer_list<uint8_t> CountStarts = {0xEE, 0x00, 0x03, 0x4C, 0x03, 0x02};
 

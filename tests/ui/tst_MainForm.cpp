@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "UiTestSupport.h"
 #include "machine/Keyboard.h"
@@ -695,6 +696,54 @@ class MainFormTest : public QObject {
     QVERIFY(aboutWasShown);
     QCOMPARE(beforeClose, opened);
     QVERIFY(afterClose != beforeClose);
+  }
+
+  // A snapshot can hold a stop request in PendingInt, which the processor
+  // delivers after CLI or PLP without a slice end. The run then ends as if
+  // Stop had been clicked: stopped toolbar, blank screen, and the window
+  // may close.
+  void aRunThatTheProgramEndsLeavesTheWindowStopped_data() {
+    QTest::addColumn<int>("pc");
+    QTest::addColumn<int>("p");
+    QTest::addColumn<int>("cliPending");
+    QTest::newRow("loaded during the delay") << 0x0200 << 0x20 << 1;
+    QTest::newRow("CLI with I set") << 0x0210 << 0x24 << 0;
+  }
+
+  void aRunThatTheProgramEndsLeavesTheWindowStopped() {
+    QFETCH(int, pc);
+    QFETCH(int, p);
+    QFETCH(int, cliPending);
+    lurak::CpuState record{};
+    record.PC = static_cast<uint16_t>(pc);
+    record.P = static_cast<uint8_t>(p);
+    record.S = 0xFF;
+    record.Period = 20000;
+    record.PendingInt = lurak::ReqStop;
+    record.CliPending = static_cast<uint8_t>(cliPending);
+    record.SavedBudget = 5000;
+    QByteArray file(int(lurak::SnapshotSize), '\0');
+    std::memcpy(file.data(), &record, sizeof record);
+    const unsigned char code[] = {0x4C, 0x00, 0x02};              // 0200 JMP $0200
+    const unsigned char cli[] = {0x58, 0x4C, 0x11, 0x02};         // 0210 CLI / JMP $0211
+    std::memcpy(file.data() + 32 + 0x0200, code, sizeof code);
+    std::memcpy(file.data() + 32 + 0x0210, cli, sizeof cli);
+    file[32 + 0x6000] = char(0xFF);                                // a lit screen byte
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("stop.dmp"), file);
+    TfrmMain f(folder.Path());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
+      chosen_ = folder.File(QStringLiteral("stop.dmp"));
+      Click(f.sbLoad);  // the run ends on its own after this
+    }));
+    QVERIFY(errors_.isEmpty());
+    CheckToolbar(f, false);
+    QCOMPARE(f.machine().RunState, lurak::ReqStop);
+    QCOMPARE(f.machine().Memory[0x6000], 0x00);
+    QVERIFY(f.close());
+    QVERIFY(f.IsClosed());
   }
 
  private:
