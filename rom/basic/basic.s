@@ -39,6 +39,8 @@ InstallChrget:
 
 BasicCold:
         jsr InstallChrget
+        lda #0
+        sta LASTBUF
         lda #$A5
         sta seed
         sta seed + 1
@@ -169,6 +171,7 @@ MainLoop:
         ldx #$FF
         txs
         lda #0
+        sta inmode
         sta curline + 1
         sta inverse
         jsr ReadLine
@@ -209,8 +212,9 @@ MainLoop:
 
 ; --- The line editor -----------------------------------------------------------
 
-; Reads a line into INBUF (zero-terminated). Backspace deletes; Control+C
-; breaks a running program (INPUT) or drops the line.
+; Reads a line into INBUF (zero-terminated). Backspace deletes, the up
+; arrow brings back the line typed before, the down arrow clears the line;
+; Control+C breaks a running program (and INPUT) or drops the line.
 ReadLine:
         ldx #0
 @key:   stx cnt
@@ -220,48 +224,83 @@ ReadLine:
         beq @done
         cmp #CH_BS
         beq @back
+        cmp #CH_UP
+        beq @up
+        cmp #CH_DOWN
+        beq @down
         cmp #3
         beq @ctrlc
         cmp #$20
         bcc @key
         cmp #$7F
         bcs @key
-        cpx #INBUF_SIZE
-        bcs @key
-        sta INBUF,x
-        inx
-        jsr PutChar
+        jsr @put
         jmp @key
 @back:  txa
         beq @key
-        dex
-        lda cur_col
-        beq @up
-        lda #CH_BS
-        jsr PutChar
+        jsr RubOut
         jmp @key
-@up:    stx cnt
-        ldy cur_row
+@up:    jsr @erase
+@again: lda LASTBUF,x
         beq @key
-        dey
-        ldx #31
-        jsr SetPos
-        lda #' '
-        jsr DrawChar
-        ldx cnt
+        jsr @put
+        bcc @again
+        bcs @key
+@down:  jsr @erase
         jmp @key
+@erase: txa
+        beq @erased
+        jsr RubOut
+        jmp @erase
+@erased:
+        rts
+; one character in at the end, C set when the line is full
+@put:   cpx #INBUF_SIZE
+        bcs @full
+        sta INBUF,x
+        inx
+        jsr PutChar
+        clc
+@full:  rts
 @ctrlc: lda curline + 1
+        ora inmode
         beq @drop
+        lda #0
+        sta inmode
         jmp Break
 @drop:  ldx #0
 @done:  lda #0
         sta INBUF,x
         txa
         beq @nl
+@keep:  lda INBUF,x
+        sta LASTBUF,x
+        dex
+        bpl @keep
+        ldx cnt
         lda cur_col             ; a full row has already moved on
         beq @same
 @nl:    jmp NewLine
 @same:  rts
+
+; Takes the last character (X of them) off the line and the screen.
+RubOut: dex
+        stx cnt
+        lda cur_col
+        beq @up
+        lda #CH_BS
+        jsr PutChar
+        ldx cnt
+        rts
+@up:    ldy cur_row
+        beq @done
+        dey
+        ldx #31
+        jsr SetPos
+        lda #' '
+        jsr DrawChar
+@done:  ldx cnt
+        rts
 
 ; Waits for a key; the time it took stirs the random seed.
 WaitKey:

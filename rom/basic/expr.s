@@ -1127,21 +1127,21 @@ Collect:
         iny
         cpy #3
         bne @head
+        lda dst
+        clc
+        adc #3
+        sta tmp3
+        lda dst + 1
+        adc #0
+        sta tmp3 + 1
+        ldy #0
         ldx cnt
         beq @moved
-@text:  lda (src),y
-        sta (dst),y
+@text:  lda (tmp2),y
+        sta (tmp3),y
         iny
-        beq @wrap
         dex
         bne @text
-        jmp @moved
-@wrap:  inc src + 1
-        inc dst + 1
-        dex
-        bne @text
-        dec src + 1
-        dec dst + 1
 @moved: lda dst
         clc
         adc cnt

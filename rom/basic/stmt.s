@@ -158,7 +158,7 @@ StInput:
 @ask:   lda #'?'
         jsr PutChar
         jsr PrintSpace
-@read:  jsr ReadLine
+@read:  jsr InputLine
         lda #0
         sta tok
 @var:   jsr CHRGOT
@@ -224,7 +224,7 @@ StInput:
         jsr PutChar
         jsr PutChar
         jsr PrintSpace
-        jsr ReadLine
+        jsr InputLine
         lda #0
         sta tok
         jmp @var
@@ -237,6 +237,15 @@ StInput:
         sta txtptr + 1
         jmp @ask
 @bad:   jmp SyntaxError
+
+; A line for INPUT: Control+C breaks, also in direct mode.
+InputLine:
+        lda #$80
+        sta inmode
+        jsr ReadLine
+        lda #0
+        sta inmode
+        rts
 
 ; READ name [, name] ...
 StRead: jsr FindVar

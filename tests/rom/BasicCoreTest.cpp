@@ -123,6 +123,16 @@ TEST_F(BasicCore, LinesAreAddedReplacedAndDeleted) {
   EXPECT_NE(screen.find("\nLIST\n10 PRINT 1\n20 PRINT 22\nREADY\n"), std::string::npos) << screen;
 }
 
+TEST_F(BasicCore, UpArrowBringsBackTheLineBefore) {
+  // PRINT "AB" typed; then Up and Return; then Up, Backspace and Return.
+  const std::vector<std::string> keys = {"--key", "38@200:6", "--key", "13@220:6", "--key", "38@260:6",
+                                         "--key", "8@280:6",  "--key", "13@300:6"};
+  const std::string screen = Type("PRINT \"AB\"\\n", 200, keys);
+  EXPECT_NE(screen.find("\nPRINT \"AB\"\nAB\nREADY\nPRINT \"AB\"\nAB\nREADY\nPRINT \"AB\nAB\nREADY\n"),
+            std::string::npos)
+      << screen;
+}
+
 TEST_F(BasicCore, AnErrorNamesItsLineAndKeepsTheProgram) {
   const std::string screen = Type("10 A=1\\n20 B=A/0\\nRUN\\nLIST\\n");
   EXPECT_NE(screen.find("\nDIVISION BY ZERO IN 20\nREADY\nLIST\n10 A=1\n20 B=A/0\nREADY\n"), std::string::npos)
