@@ -286,6 +286,28 @@ ListEnd:
         .byte "End of tape.", CH_CR, 0
         jmp MonitorWarm
 
+; Reads the next recording's header and shows its name. The tape's end is
+; an error: no recording at all, or not the one wanted.
+NextHeader:
+        jsr FindSync
+        bcc @found
+        lda want
+        bne @notfound
+        jsr MonitorError
+        .byte "no recording found", 0
+@notfound:
+        jsr MonitorError
+        .byte "recording not found", 0
+@found: jsr ReadHeader
+        bcc @header
+        jsr MonitorError
+        .byte "damaged header", 0
+@header:
+        jsr PrintInline
+        .byte "Found ", 0
+        jsr PrintName
+        jmp NewLine
+
 ; C set when the header's name is the one wanted (or none is).
 NameMatches:
         lda want
@@ -318,24 +340,7 @@ BasicLoadTape:
         sta tape_loading
         jsr PrintInline
         .byte "Searching...", CH_CR, 0
-@next:  jsr FindSync
-        bcc @found
-        lda want
-        bne @notfound
-        jsr MonitorError
-        .byte "no recording found", 0
-@notfound:
-        jsr MonitorError
-        .byte "recording not found", 0
-@found: jsr ReadHeader
-        bcc @header
-        jsr MonitorError
-        .byte "damaged header", 0
-@header:
-        jsr PrintInline
-        .byte "Found ", 0
-        jsr PrintName
-        jsr NewLine
+@next:  jsr NextHeader
         lda hdr_load
         ora hdr_load + 1
         bne @other
@@ -400,32 +405,15 @@ CmdLoad:
 @search:
         jsr PrintInline
         .byte "Searching...", CH_CR, 0
-@next:  jsr FindSync
-        bcc @found
-        lda want
-        bne @notfound
-        jsr MonitorError
-        .byte "no recording found", 0
-@notfound:
-        jsr MonitorError
-        .byte "recording not found", 0
-@long:  jsr MonitorError
-        .byte "names have 10 characters", 0
-@found: jsr ReadHeader
-        bcc @header
-        jsr MonitorError
-        .byte "damaged header", 0
-@header:
-        jsr PrintInline
-        .byte "Found ", 0
-        jsr PrintName
-        jsr NewLine
+@next:  jsr NextHeader
         jsr NameMatches
         bcs @take
 @other: lda #0                  ; not this one: pass over its data
         sta store
         jsr ReadData
         jmp @next
+@long:  jsr MonitorError
+        .byte "names have 10 characters", 0
 @take:  ; the data must land in RAM outside the monitor's own
         lda hdr_load
         sta ptr1

@@ -4,7 +4,7 @@
 .include "basic/basic.inc"
 
 .import Eval, EvalInt, EvalStr, Primary, FindVar, StoreString, CheckInt
-.import NumToText, PrintAcc, ParseDigits
+.import NumToText, PrintAcc, ParseDigits, DigitsAtTxt
 .import StPrint, StInput, StLet, StDim, StRead, StData, StRestore, StPoke
 .import StCall, StWait, StRandomize, StCls, StPlot, StLine, StCircle
 .import StLocate, StBeep, StLoad, StFor, StNext
@@ -12,7 +12,7 @@
 .export Error, ErrorX, SyntaxError, FindLine, ExpectByte, ExpectComma
 .export PrintText, ReadLine, SkipToEnd, StatementEnd, CheckBreak, AdvanceTxt
 .export Ready, ClearAll, ValidateProgram, NewProgram, KeywordText
-.export LineNumber, GotoLnum, IntArg, CommaInt, AllocTemp
+.export LineNumber, GotoLnum, IntArg, CommaInt, AllocTemp, Resume
 
 .segment "BASIC1"
 
@@ -932,12 +932,7 @@ LineNumber:
         bcc @bad
         cmp #'9' + 1
         bcs @bad
-        lda txtptr
-        sta src
-        lda txtptr + 1
-        sta src + 1
-        ldy #0
-        jsr ParseDigits
+        jsr DigitsAtTxt
         lda acc + 1
         bmi @bad
         sta lnum + 1
@@ -1160,14 +1155,7 @@ StReturn:
         sbc #11
         tax
         jmp @pop
-@found: lda CSTACK - 5,x
-        sta txtptr
-        lda CSTACK - 4,x
-        sta txtptr + 1
-        lda CSTACK - 3,x
-        sta curline
-        lda CSTACK - 2,x
-        sta curline + 1
+@found: jsr Resume
         txa
         sec
         sbc #5
@@ -1175,6 +1163,18 @@ StReturn:
         rts
 @none:  ldx #ERR_RETURN
         jmp ErrorX
+
+; Back to the text position and line of the FOR or GOSUB frame whose top
+; is at X: both keep them just under their mark.
+Resume: lda CSTACK - 5,x
+        sta txtptr
+        lda CSTACK - 4,x
+        sta txtptr + 1
+        lda CSTACK - 3,x
+        sta curline
+        lda CSTACK - 2,x
+        sta curline + 1
+        rts
 
 StIf:   jsr EvalInt
         lda acc

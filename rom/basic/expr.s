@@ -8,7 +8,7 @@
 .export Eval, EvalInt, EvalStr, Primary, FindVar, FindName, StoreString
 .export CheckInt, NumToText, PrintAcc, ParseDigits, ParseSigned, StrLiteral
 .export Overflow, NegAcc, Divide, FindArray, MakeArray, Quantity, TypeMismatch
-.export Random, CopyBytes, UDivide, UMultiply
+.export Random, CopyBytes, UDivide, UMultiply, ArrayIndex, DigitsAtTxt
 
 .segment "BASIC1"
 
@@ -536,12 +536,7 @@ Primary:
         bcc @other
         cmp #'9' + 1
         bcs @other
-        lda txtptr
-        sta src
-        lda txtptr + 1
-        sta src + 1
-        ldy #0
-        jsr ParseDigits
+        jsr DigitsAtTxt
         lda acc + 1
         bmi Overflow2
         lda #0
@@ -741,23 +736,7 @@ StrHi:
 
 ; An element: varptr holds the simple variable's slot, the array's name.
 ArrayElement:
-        lda varptr
-        pha
-        lda varptr + 1
-        pha
-        lda vtype
-        pha
-        jsr CHRGET
-        jsr EvalInt
-        lda #')'
-        jsr ExpectByte
-        pla
-        sta vtype
-        pla
-        sta varptr + 1
-        pla
-        sta varptr
-        jsr FindArray
+        jsr ArrayIndex
         bcc @found
         lda acc
         pha
@@ -814,6 +793,25 @@ ArrayElement:
 @bad:   ldx #ERR_SUBSCRIPT
         jmp ErrorX
 
+; The index in parentheses at txtptr into acc, then FindArray; varptr and
+; vtype are kept.
+ArrayIndex:
+        lda varptr
+        pha
+        lda varptr + 1
+        pha
+        lda vtype
+        pha
+        jsr CHRGET
+        jsr EvalInt
+        lda #')'
+        jsr ExpectByte
+        pla
+        sta vtype
+        pla
+        sta varptr + 1
+        pla
+        sta varptr
 ; tmp := the array named varptr (C clear), C set when there is none.
 FindArray:
         lda pgend
@@ -1239,6 +1237,13 @@ PrintAcc:
         bne @loop
         rts
 
+; The digits at txtptr into acc; Y := their count.
+DigitsAtTxt:
+        lda txtptr
+        sta src
+        lda txtptr + 1
+        sta src + 1
+        ldy #0
 ; Decimal digits at (src),Y on into acc (0-65535, more is an OVERFLOW); Y
 ; ends behind them.
 ParseDigits:

@@ -3,11 +3,11 @@
 .include "basic/basic.inc"
 
 .import Eval, EvalInt, EvalStr, FindVar, FindName, StoreString, CheckInt
-.import PrintAcc, ParseSigned, StrLiteral, FindArray, MakeArray, NumToText
+.import PrintAcc, ParseSigned, StrLiteral, ArrayIndex, MakeArray, NumToText
 .import TypeMismatch, Quantity, SkipSpaces, Random
 .import ErrorX, SyntaxError, ExpectByte, ExpectComma, CommaInt, AdvanceTxt
 .import PrintText, ReadLine, StatementEnd, CheckBreak, FindLine, LineNumber
-.import ValidateProgram, NewProgram, ClearAll, Ready
+.import ValidateProgram, NewProgram, ClearAll, Ready, Resume
 .export StPrint, StInput, StLet, StDim, StRead, StData, StRestore, StPoke
 .export StCall, StWait, StRandomize, StCls, StLocate, StLoad, StFor, StNext
 
@@ -103,23 +103,7 @@ StLet:  jsr FindVar
 StDim:  jsr FindName
         cmp #'('
         bne @bad
-        lda varptr
-        pha
-        lda varptr + 1
-        pha
-        lda vtype
-        pha
-        jsr CHRGET
-        jsr EvalInt
-        lda #')'
-        jsr ExpectByte
-        pla
-        sta vtype
-        pla
-        sta varptr + 1
-        pla
-        sta varptr
-        jsr FindArray
+        jsr ArrayIndex
         bcs @new
         ldx #ERR_REDIM
         jmp ErrorX
@@ -613,14 +597,7 @@ StNext: beq @novar
         bvc @v2
         eor #$80
 @v2:    bmi @end
-@loop:  lda CSTACK - 5,x
-        sta txtptr
-        lda CSTACK - 4,x
-        sta txtptr + 1
-        lda CSTACK - 3,x
-        sta curline
-        lda CSTACK - 2,x
-        sta curline + 1
+@loop:  jsr Resume
         jmp CheckBreak
 @end:   txa
         sec
