@@ -191,7 +191,7 @@ TEST_P(BasicError, NamesItselfAndKeepsTheProgram) {
   MakeTape(GetParam().text);
   const std::vector<std::string> rows = Session({"run", "list"});
   EXPECT_EQ(After(rows, "run"), std::string(GetParam().message) + "\n") << Join(rows);
-  EXPECT_EQ(After(rows, "list"), tap::ListBasicProgram(tap::ParseBasicText(GetParam().text, "prog.bas")))
+  EXPECT_EQ(After(rows, "list"), Wrapped(tap::ListBasicProgram(tap::ParseBasicText(GetParam().text, "prog.bas"))))
       << Join(rows);
 }
 
@@ -204,6 +204,10 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"division_mod", "10 PRINT 5 MOD 0\n", "DIVISION BY ZERO IN 10"},
         Failure{"memory_dim", "10 DIM A(15000)\n", "OUT OF MEMORY IN 10"},
         Failure{"memory_gosub", "10 GOSUB 10\n", "OUT OF MEMORY IN 10"},
+        Failure{"memory_strings",
+                "10 DIM A$(40):B$=\"X\"\n20 FOR J=1 TO 7:B$=B$+B$:NEXT:B$=B$+LEFT$(B$,127)\n"
+                "30 FOR I=0 TO 40:A$(I)=B$+\"\":NEXT\n",
+                "OUT OF MEMORY IN 30"},
         Failure{"return", "10 PRINT \"A\";\n20 RETURN\n", "A\nRETURN WITHOUT GOSUB IN 20"},
         Failure{"next", "10 NEXT\n", "NEXT WITHOUT FOR IN 10"},
         Failure{"next_other_variable", "10 FOR I=1 TO 2\n20 NEXT J\n", "NEXT WITHOUT FOR IN 20"},
