@@ -1,9 +1,8 @@
 #include "machine/Video.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
+#include "media/FileIo.h"
 #include "media/IoError.h"
 
 namespace lurak {
@@ -84,14 +83,14 @@ std::vector<uint8_t> EncodeCapture(const std::array<uint8_t, 8192>& frame) {
 }
 
 void WriteCapture(const Machine& m, const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) throw IoError(CannotCreateFile(path));
   const std::vector<uint8_t> bytes = EncodeCapture(m.FrameBitmap);
-  const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), f);
-  const int writeErr = written == bytes.size() ? 0 : (errno ? errno : ENOSPC);
-  const bool closed = std::fclose(f) == 0;
-  if (writeErr) throw IoErrorFromErrno(writeErr);
-  if (!closed) throw IoErrorFromErrno(errno ? errno : EIO);
+  // Through the one writer: a full disk keeps the earlier capture, and a
+  // pipe or device at the path is refused without being opened.
+  try {
+    ReplaceFile(path, bytes.data(), bytes.size());
+  } catch (const FileCreateError& e) {
+    throw IoError(CannotCreateFile(e.target));
+  }
 }
 
 void WriteCapture(const Machine& m) { WriteCapture(m, m.ProgramDir + CaptureFileName); }

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "media/IoError.h"
 
 namespace lurak {
 
@@ -53,9 +56,49 @@ class OutFile {
   std::string path_;
 };
 
-// Writes data to a new file beside path and renames it over path when it is
-// complete: a failure leaves whatever was at path before, and no temporary
-// file. permissions of -1 take the default for a new file.
-void ReplaceFile(const std::string& path, const void* data, size_t size, int permissions = -1);
+// The file's first bytes, at most limit + 1 of them, so that the caller can
+// tell a file longer than limit: an endless or huge file costs no more than
+// that. Opens as InFile does, so a pipe or device cannot hang the reader.
+// Throws IoError.
+std::vector<uint8_t> ReadFileHead(const std::string& path, size_t limit);
+
+// A file that could not be created: the target is not a regular file (the
+// text is "Cannot create file <target>"), or its folder takes no new file
+// (the standard text). target is the file a link at the path names.
+class FileCreateError : public IoError {
+ public:
+  FileCreateError(const std::string& text, std::string file) : IoError(text), target(std::move(file)) {}
+  std::string target;
+};
+
+enum class WriteMode {
+  Replace,
+  // Replace, or where the folder takes no new file but the file itself is
+  // writable, overwrite the file where it stands.
+  ReplaceOrInPlace,
+};
+
+// The one writer of every file the program writes. A link at path is
+// followed to the file it names, which is replaced by a complete new file:
+// readers see the old content or the new, never a mix, and a failure leaves
+// the old. An existing file keeps its mode (and owner, where the process
+// may set it). The new content is written to an unnamed file where the file
+// system allows it and named only when complete, so a crash leaves nothing;
+// else to a short hidden name beside the target, which a later write of the
+// same file removes once the process that made it is gone. Something other
+// than a regular file at the target is refused with a FileCreateError.
+// Throws IoError.
+void ReplaceFile(const std::string& path, const void* data, size_t size, WriteMode mode = WriteMode::Replace);
+
+// The hidden name a write of target by process pid uses beside it (the
+// n-th of that process).
+std::string TemporaryFileName(const std::string& target, long pid, unsigned n);
+
+// A file-size limit then fails a write with EFBIG ("Disk full") instead of
+// ending the program with SIGXFSZ. Every program calls it at start.
+void IgnoreFileSizeSignal();
+
+// The folder part of a path, "." when it has none.
+std::string FolderOf(const std::string& path);
 
 }  // namespace lurak

@@ -24,34 +24,6 @@ std::string_view Trim(std::string_view s) {
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
-
-// One line of the file: [begin, end) is its content without the line end,
-// next is where the following line starts.
-struct Line {
-  size_t begin, end, next;
-};
-
-std::vector<Line> SplitLines(std::string_view text) {
-  std::vector<Line> lines;
-  // An editor's UTF-8 byte order mark is not part of the first line.
-  size_t pos = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  while (pos < text.size()) {
-    size_t nl = text.find('\n', pos);
-    size_t next = nl == std::string_view::npos ? text.size() : nl + 1;
-    size_t end = nl == std::string_view::npos ? text.size() : nl;
-    if (end > pos && text[end - 1] == '\r') --end;
-    lines.push_back({pos, end, next});
-    pos = next;
-  }
-  return lines;
-}
-
 // The section a header line names, or nothing for any other line.
 std::optional<std::string_view> SectionName(std::string_view content) {
   std::string_view s = Trim(content);
@@ -62,110 +34,143 @@ std::optional<std::string_view> SectionName(std::string_view content) {
   return Trim(s);
 }
 
-// Where key's line is, and its section: found is the index of the key's
-// line, sectionEnd the index after the last non-blank line of the first
-// matching section (npos when there is no such section).
-struct Location {
-  size_t found = std::string_view::npos;
-  size_t sectionEnd = std::string_view::npos;
-};
+std::string LowerName(std::string_view name) {
+  std::string s(name);
+  for (char& c : s) c = Lower(c);
+  return s;
+}
 
-Location Find(std::string_view text, const std::vector<Line>& lines, std::string_view section,
-              std::string_view key) {
-  Location loc;
-  bool inSection = false;
-  bool firstSection = false;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    std::string_view content = text.substr(lines[i].begin, lines[i].end - lines[i].begin);
+std::string KeyId(std::string_view section, std::string_view key) {
+  return LowerName(section) + '\n' + LowerName(key);
+}
+
+bool EndsLine(const std::string& line) { return !line.empty() && line.back() == '\n'; }
+
+}  // namespace
+
+IniText::IniText(std::string_view text) {
+  // An editor's UTF-8 byte order mark is not part of the first line.
+  if (text.starts_with("\xEF\xBB\xBF")) {
+    bom_ = text.substr(0, 3);
+    text.remove_prefix(3);
+  }
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    size_t next = nl == std::string_view::npos ? text.size() : nl + 1;
+    lines_.emplace_back(text.substr(pos, next - pos));
+    pos = next;
+  }
+  // Keys count in every occurrence of their section, the first one found
+  // wins; a new key goes to the first occurrence.
+  std::string section;
+  bool inSection = false, firstOccurrence = false;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const std::string_view content = std::string_view(lines_[i]).substr(0, ContentSize(i));
     if (auto name = SectionName(content)) {
-      inSection = SameName(*name, section);
-      firstSection = inSection && loc.sectionEnd == std::string_view::npos;
-      if (firstSection) loc.sectionEnd = i + 1;
+      section = LowerName(*name);
+      inSection = true;
+      firstOccurrence = sectionEnds_.emplace(section, i + 1).second;
       continue;
     }
     if (!inSection) continue;
-    if (firstSection && !Trim(content).empty()) loc.sectionEnd = i + 1;
-    std::string_view s = Trim(content);
+    const std::string_view s = Trim(content);
+    if (firstOccurrence && !s.empty()) sectionEnds_[section] = i + 1;
     if (s.empty() || s.front() == ';') continue;
-    size_t eq = content.find('=');
+    const size_t eq = content.find('=');
     if (eq == std::string_view::npos) continue;
-    if (SameName(Trim(content.substr(0, eq)), key)) {
-      loc.found = i;
-      return loc;
-    }
+    keys_.emplace(section + '\n' + LowerName(Trim(content.substr(0, eq))), i);
   }
-  return loc;
+}
+
+size_t IniText::ContentSize(size_t line) const {
+  const std::string& l = lines_[line];
+  size_t end = EndsLine(l) ? l.size() - 1 : l.size();
+  if (end > 0 && l[end - 1] == '\r') --end;
+  return end;
 }
 
 // The line end of a new line: that of the line it follows, or else the
 // file's first, or CR LF for a file without any.
-std::string_view LineEnd(std::string_view text, const Line* after) {
-  if (after && after->next > after->end) return after->next - after->end == 2 ? "\r\n" : "\n";
-  size_t nl = text.find('\n');
-  if (nl == std::string_view::npos) return "\r\n";
-  return nl > 0 && text[nl - 1] == '\r' ? "\r\n" : "\n";
-}
-
-std::optional<std::string> ReadWhole(const std::string& path) {
-  try {
-    InFile in(path);
-    std::string text;
-    std::vector<uint8_t> chunk(65536);
-    for (;;) {
-      size_t n = in.ReadAt(text.size(), chunk.data(), chunk.size());
-      text.append(reinterpret_cast<const char*>(chunk.data()), n);
-      if (n < chunk.size()) break;
-    }
-    in.Close();
-    return text;
-  } catch (const IoError&) {
-    return std::nullopt;
+std::string_view IniText::LineEnd(size_t after) const {
+  if (after < lines_.size()) {
+    const size_t ending = lines_[after].size() - ContentSize(after);
+    if (ending > 0) return ending == 2 ? "\r\n" : "\n";
   }
+  for (const std::string& l : lines_) {
+    if (!EndsLine(l)) continue;
+    const bool cr = l.size() >= 2 ? l[l.size() - 2] == '\r' : false;
+    return cr ? "\r\n" : "\n";
+  }
+  return "\r\n";
 }
 
-}  // namespace
+void IniText::Insert(size_t at, std::string line) {
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+  for (auto& [id, index] : keys_)
+    if (index >= at) ++index;
+  for (auto& [name, end] : sectionEnds_)
+    if (end >= at) ++end;
+}
+
+std::string IniText::Get(std::string_view section, std::string_view key, std::string_view def) const {
+  auto it = keys_.find(KeyId(section, key));
+  if (it == keys_.end()) return std::string(def);
+  const std::string_view content = std::string_view(lines_[it->second]).substr(0, ContentSize(it->second));
+  return std::string(Trim(content.substr(content.find('=') + 1)));
+}
+
+int32_t IniText::GetInteger(std::string_view section, std::string_view key, int32_t def) const {
+  return IniParseInteger(Get(section, key, ""), def);
+}
+
+void IniText::Put(std::string_view section, std::string_view key, std::string_view value) {
+  const std::string id = KeyId(section, key);
+  if (auto it = keys_.find(id); it != keys_.end()) {
+    // Everything up to the '=' stays, as does the line's own end.
+    std::string& l = lines_[it->second];
+    const size_t valueStart = l.find('=') + 1;
+    l = l.substr(0, valueStart) + std::string(value) + l.substr(ContentSize(it->second));
+    return;
+  }
+  const std::string keyLine = std::string(key) + "=" + std::string(value);
+  if (auto it = sectionEnds_.find(LowerName(section)); it != sectionEnds_.end()) {
+    const size_t at = it->second;
+    const std::string eol(LineEnd(at - 1));
+    if (!EndsLine(lines_[at - 1])) lines_[at - 1] += eol;  // the file's last line had no end
+    Insert(at, keyLine + eol);
+    keys_.emplace(id, at);
+    return;
+  }
+  const std::string eol(LineEnd(lines_.empty() ? 0 : lines_.size() - 1));
+  if (!lines_.empty() && !EndsLine(lines_.back())) lines_.back() += eol;
+  if (lines_.empty() && !bom_.empty()) lines_.push_back(eol);
+  lines_.push_back("[" + std::string(section) + "]" + eol);
+  lines_.push_back(keyLine + eol);
+  sectionEnds_.emplace(LowerName(section), lines_.size());
+  keys_.emplace(id, lines_.size() - 1);
+}
+
+std::string IniText::Text() const {
+  size_t size = bom_.size();
+  for (const std::string& l : lines_) size += l.size();
+  std::string out;
+  out.reserve(size);
+  out += bom_;
+  for (const std::string& l : lines_) out += l;
+  return out;
+}
 
 std::string IniGetString(std::string_view text, std::string_view section, std::string_view key,
                          std::string_view def) {
-  std::vector<Line> lines = SplitLines(text);
-  Location loc = Find(text, lines, section, key);
-  if (loc.found == std::string_view::npos) return std::string(def);
-  const Line& l = lines[loc.found];
-  std::string_view content = text.substr(l.begin, l.end - l.begin);
-  return std::string(Trim(content.substr(content.find('=') + 1)));
+  return IniText(text).Get(section, key, def);
 }
 
 std::string IniPutString(std::string_view text, std::string_view section, std::string_view key,
                          std::string_view value) {
-  std::vector<Line> lines = SplitLines(text);
-  Location loc = Find(text, lines, section, key);
-  std::string out;
-  out.reserve(text.size() + section.size() + key.size() + value.size() + 8);
-  if (loc.found != std::string_view::npos) {
-    // Everything up to the '=' stays, as does the line's own end.
-    const Line& l = lines[loc.found];
-    size_t valueStart = text.find('=', l.begin) + 1;
-    out.append(text.substr(0, valueStart));
-    out.append(value);
-    out.append(text.substr(l.end));
-    return out;
-  }
-  if (loc.sectionEnd != std::string_view::npos) {
-    const Line& last = lines[loc.sectionEnd - 1];
-    std::string_view eol = LineEnd(text, &last);
-    std::string keyLine = std::string(key) + "=" + std::string(value) + std::string(eol);
-    out.append(text.substr(0, last.next));
-    if (text[last.next - 1] != '\n') out.append(eol);  // the file's last line had no end
-    out.append(keyLine);
-    out.append(text.substr(last.next));
-    return out;
-  }
-  std::string_view eol = LineEnd(text, lines.empty() ? nullptr : &lines.back());
-  out.append(text);
-  if (!text.empty() && text.back() != '\n') out.append(eol);
-  out.append("[").append(section).append("]").append(eol);
-  out.append(key).append("=").append(value).append(eol);
-  return out;
+  IniText ini(text);
+  ini.Put(section, key, value);
+  return ini.Text();
 }
 
 int32_t IniParseInteger(std::string_view value, int32_t def) {
@@ -210,9 +215,49 @@ int32_t IniParseInteger(std::string_view value, int32_t def) {
   return static_cast<int32_t>(n);
 }
 
+std::optional<std::string> IniReadFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = ReadFileHead(path, IniFileLimit);
+  } catch (const IoError&) {
+    return std::nullopt;
+  }
+  if (bytes.size() > IniFileLimit) throw IoError(FileTooLarge(path));
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void IniUpdateFile(const std::string& path, const std::function<void(IniText&)>& edit) {
+  std::string text;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    // Only a regular file is read back: a pipe or device is refused unread.
+    std::optional<std::string> old;
+    try {
+      if (S_ISREG(st.st_mode)) old = IniReadFile(path);
+    } catch (const IoError&) {
+    }
+    if (!old) throw IoError(UnableToWrite(path));
+    text = std::move(*old);
+  } else if (errno != ENOENT) {
+    throw IoError(UnableToWrite(path));
+  }
+  IniText ini(text);
+  edit(ini);
+  const std::string updated = ini.Text();
+  try {
+    ReplaceFile(path, updated.data(), updated.size(), WriteMode::ReplaceOrInPlace);
+  } catch (const IoError&) {
+    throw IoError(UnableToWrite(path));
+  }
+}
+
 std::string IniReadString(const std::string& path, std::string_view section, std::string_view key,
                           std::string_view def) {
-  std::optional<std::string> text = ReadWhole(path);
+  std::optional<std::string> text;
+  try {
+    text = IniReadFile(path);
+  } catch (const IoError&) {
+  }
   if (!text) return std::string(def);
   return IniGetString(*text, section, key, def);
 }
@@ -222,34 +267,13 @@ int32_t IniReadInteger(const std::string& path, std::string_view section, std::s
   return IniParseInteger(IniReadString(path, section, key, ""), def);
 }
 
+bool IniValueFits(std::string_view value) { return value.find_first_of("\r\n") == std::string_view::npos; }
+
 void IniWriteString(const std::string& path, std::string_view section, std::string_view key,
                     std::string_view value) {
   // A line end inside a value would split it into lines of its own.
-  if (value.find_first_of("\r\n") != std::string_view::npos) throw IoError(UnableToWrite(path));
-  // Write through the link to the file a link names, keeping the file's
-  // permissions.
-  std::string target = path;
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    target = real;
-    ::free(real);
-  }
-  std::string text;
-  int permissions = -1;
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0) {
-    std::optional<std::string> old = ReadWhole(target);
-    if (!old || S_ISDIR(st.st_mode)) throw IoError(UnableToWrite(path));
-    text = std::move(*old);
-    permissions = static_cast<int>(st.st_mode & 07777);
-  } else if (errno != ENOENT) {
-    throw IoError(UnableToWrite(path));
-  }
-  try {
-    std::string updated = IniPutString(text, section, key, value);
-    ReplaceFile(target, updated.data(), updated.size(), permissions);
-  } catch (const IoError&) {
-    throw IoError(UnableToWrite(path));
-  }
+  if (!IniValueFits(value)) throw IoError(UnableToWrite(path));
+  IniUpdateFile(path, [&](IniText& ini) { ini.Put(section, key, value); });
 }
 
 void IniWriteInteger(const std::string& path, std::string_view section, std::string_view key,

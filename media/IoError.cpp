@@ -1,5 +1,7 @@
 #include "media/IoError.h"
 
+#include "media/FileIo.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
@@ -34,17 +36,6 @@ std::string IoErrorText(int err) {
 
 IoError IoErrorFromErrno(int err) { return IoError(IoErrorText(err)); }
 
-namespace {
-
-// The folder part of a path, "." when it has none.
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-}  // namespace
 
 IoError IoErrorForPath(int err, const std::string& path) {
   // A missing file and a missing folder both come back as ENOENT; the user
@@ -59,5 +50,6 @@ IoError IoErrorForPath(int err, const std::string& path) {
 
 std::string CannotCreateFile(const std::string& path) { return "Cannot create file " + path; }
 std::string UnableToWrite(const std::string& path) { return "Unable to write to " + path; }
+std::string FileTooLarge(const std::string& path) { return "File too large: " + path; }
 
 }  // namespace lurak

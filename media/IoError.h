@@ -23,5 +23,6 @@ IoError IoErrorForPath(int err, const std::string& path);
 inline constexpr const char* ReadBeyondEnd = "Read beyond end of file";
 std::string CannotCreateFile(const std::string& path);  // "Cannot create file %s"
 std::string UnableToWrite(const std::string& path);     // "Unable to write to %s"
+std::string FileTooLarge(const std::string& path);      // "File too large: %s"
 
 }  // namespace lurak

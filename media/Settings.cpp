@@ -1,8 +1,7 @@
 #include "media/Settings.h"
 
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
+#include <optional>
 
 #include "machine/Machine.h"
 #include "media/FileIo.h"
@@ -47,42 +46,37 @@ std::string SettingsPath(const std::string& programDir) {
   return path + SettingsFileName;
 }
 
-namespace {
-
-void CreateDefaultFile(const std::string& path) {
-  OutFile out(path);
-  try {
-    out.Write(DefaultSettingsText, std::strlen(DefaultSettingsText));
-    out.Close();
-  } catch (const IoError&) {
-    // A half-written file would be read as the settings at the next start.
-    ::unlink(path.c_str());
-    throw;
-  }
-}
-
-}  // namespace
-
 void ReadSettings(Machine& m) {
   const std::string path = SettingsPath(m.ProgramDir);
-  if (!FileExists(path)) CreateDefaultFile(path);
+  if (!FileExists(path)) ReplaceFile(path, DefaultSettingsText, std::strlen(DefaultSettingsText));
 
+  // The file is read and split once. One too long to be a settings file is
+  // not read at all: the defaults apply, as for a file that cannot be read.
+  std::optional<std::string> text;
+  bool tooLarge = false;
+  try {
+    text = IniReadFile(path);
+  } catch (const IoError&) {
+    tooLarge = true;
+  }
+  const IniText ini(text.value_or(""));
   Settings& s = m.settings;
-  s.aktivni = IniReadInteger(path, "rom", "aktivni", 1);
+  s.aktivni = ini.GetInteger("rom", "aktivni", 1);
   for (int n = 1; n <= 5; ++n) {
     const std::string digit = std::to_string(n);
-    s.opis[n] = IniReadString(path, "rom", "opis" + digit, "");
-    s.bas[n] = IniReadString(path, "rom", "bas" + digit, "");
-    s.crt[n] = IniReadString(path, "rom", "crt" + digit, "");
+    s.opis[n] = ini.Get("rom", "opis" + digit, "");
+    s.bas[n] = ini.Get("rom", "bas" + digit, "");
+    s.crt[n] = ini.Get("rom", "crt" + digit, "");
   }
-  s.x2 = IniReadInteger(path, "ekran", "x2", 0);
-  s.xk = IniReadInteger(path, "ekran", "xk", 1);
-  s.yk = IniReadInteger(path, "ekran", "yk", 0);
-  s.uspori = IniReadInteger(path, "emulacija", "uspori", 1);
+  s.x2 = ini.GetInteger("ekran", "x2", 0);
+  s.xk = ini.GetInteger("ekran", "xk", 1);
+  s.yk = ini.GetInteger("ekran", "yk", 0);
+  s.uspori = ini.GetInteger("emulacija", "uspori", 1);
   m.PacingOn = s.uspori;
-  s.zvuk = IniReadInteger(path, "kazeta", "zvuk", 1);
-  s.turbo = IniReadInteger(path, "kazeta", "turbo", 1);
-  s.datoteka = IniReadString(path, "kazeta", "datoteka", "");
+  s.zvuk = ini.GetInteger("kazeta", "zvuk", 1);
+  s.turbo = ini.GetInteger("kazeta", "turbo", 1);
+  s.datoteka = ini.Get("kazeta", "datoteka", "");
+  if (tooLarge) m.host.ShowError(FileTooLarge(path));
 
   if (!s.datoteka.empty()) {
     if (FileExists(s.datoteka)) {
@@ -97,18 +91,23 @@ void ReadSettings(Machine& m) {
 void WriteSettings(Machine& m) {
   const std::string path = SettingsPath(m.ProgramDir);
   const Settings& s = m.settings;
-  IniWriteInteger(path, "rom", "aktivni", s.aktivni);
-  IniWriteInteger(path, "ekran", "x2", s.x2);
   // The window's place at closing time, so that a moved window opens where
   // the user left it.
   int left = s.xk, top = s.yk;
   m.host.WindowPosition(left, top);
-  IniWriteInteger(path, "ekran", "xk", left);
-  IniWriteInteger(path, "ekran", "yk", top);
-  IniWriteInteger(path, "emulacija", "uspori", s.uspori);
-  IniWriteInteger(path, "kazeta", "zvuk", s.zvuk);
-  IniWriteInteger(path, "kazeta", "turbo", s.turbo);
-  IniWriteString(path, "kazeta", "datoteka", s.datoteka);
+  if (!IniValueFits(s.datoteka)) throw IoError(UnableToWrite(path));
+  // All eight keys in one replace of the file: it holds the old values or
+  // the new, never a mix.
+  IniUpdateFile(path, [&](IniText& ini) {
+    ini.Put("rom", "aktivni", std::to_string(s.aktivni));
+    ini.Put("ekran", "x2", std::to_string(s.x2));
+    ini.Put("ekran", "xk", std::to_string(left));
+    ini.Put("ekran", "yk", std::to_string(top));
+    ini.Put("emulacija", "uspori", std::to_string(s.uspori));
+    ini.Put("kazeta", "zvuk", std::to_string(s.zvuk));
+    ini.Put("kazeta", "turbo", std::to_string(s.turbo));
+    ini.Put("kazeta", "datoteka", s.datoteka);
+  });
 }
 
 }  // namespace lurak

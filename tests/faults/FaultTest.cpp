@@ -133,13 +133,11 @@ struct SettingsFault {
   const char* name;
   // How much the file may grow beyond its present size.
   rlim_t room;
-  // The keys in the order the close writes them; the first `written` land.
-  int written;
 };
 
 class SettingsWriteFault : public ::testing::TestWithParam<SettingsFault> {};
 
-TEST_P(SettingsWriteFault, KeysBeforeTheFailureStayWrittenAndTheErrorNamesTheFile) {
+TEST_P(SettingsWriteFault, NoKeyIsWrittenAndTheErrorNamesTheFile) {
   TempDir dir;
   QuietHost host;
   Machine m(dir.Path(), host);
@@ -174,11 +172,10 @@ TEST_P(SettingsWriteFault, KeysBeforeTheFailureStayWrittenAndTheErrorNamesTheFil
                       {"ekran", "xk", "1", "-2000000000"},  {"ekran", "yk", "1", "7"},
                       {"emulacija", "uspori", "1", "0"},    {"kazeta", "zvuk", "1", "0"},
                       {"kazeta", "turbo", "0", "1"},        {"kazeta", "datoteka", "", m.settings.datoteka}};
-  for (int i = 0; i < 8; ++i) {
-    const Key& k = keys[i];
-    EXPECT_EQ(IniGetString(text, k.section, k.key, "(missing)"), i < f.written ? k.after : k.before)
-        << "[" << k.section << "] " << k.key;
-  }
+  // The eight keys go in one replace: a failure leaves all of them old.
+  for (const Key& k : keys)
+    EXPECT_EQ(IniGetString(text, k.section, k.key, "(missing)"), k.before) << "[" << k.section << "] " << k.key;
+  EXPECT_EQ(text, original);
   // Nothing the program does not write was lost.
   EXPECT_NE(text.find(UserLines), std::string::npos);
   EXPECT_NE(text.find("opis2=verzija 103\r\ncrt2=crt13.rom\r\n"), std::string::npos) << text;
@@ -187,7 +184,7 @@ TEST_P(SettingsWriteFault, KeysBeforeTheFailureStayWrittenAndTheErrorNamesTheFil
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, SettingsWriteFault,
-    ::testing::Values(SettingsFault{"AtXk", 5, 2}, SettingsFault{"AtDatoteka", 100, 7}),
+    ::testing::Values(SettingsFault{"AtXk", 5}, SettingsFault{"AtDatoteka", 100}),
     [](const ::testing::TestParamInfo<SettingsFault>& p) { return std::string(p.param.name); });
 
 }  // namespace

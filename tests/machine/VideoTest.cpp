@@ -1,12 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <iterator>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "FakeHost.h"
 #include "MachineTestUtil.h"
 #include "machine/Video.h"
+#include "media/IoError.h"
+#include "tests/support/Files.h"
+#include "tests/support/TempDir.h"
 
 namespace lurak {
 namespace {
@@ -113,6 +123,61 @@ TEST(Video, StopThenCaptureIsAllBlack) {
   const std::vector<uint8_t> black = EncodeCapture(std::array<uint8_t, 8192>{});
   EXPECT_EQ(f, black);
   EXPECT_EQ(std::count(f.begin() + 62, f.end(), 0), 8192);
+}
+
+std::string CaptureError(const Machine& m) {
+  try {
+    WriteCapture(m);
+  } catch (const IoError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(Video, CaptureFollowsALinkAndKeepsTheEarlierFileOnAFullDisk) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  fs::create_directory(dir / "slike");
+  fs::create_symlink("slike/zadnja.bmp", dir / "capture.bmp");
+  FakeHost host;
+  Machine m(dir.Path(), host);
+  EXPECT_EQ(CaptureError(m), "");
+  EXPECT_TRUE(fs::is_symlink(dir / "capture.bmp"));
+  EXPECT_EQ(fs::file_size(dir / "slike/zadnja.bmp"), CaptureFileSize);
+
+  // The file size limit stands in for a full disk: the earlier capture stays.
+  test::WriteText(dir / "slike/zadnja.bmp", "earlier");
+  rlimit old{}, small{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  small = old;
+  small.rlim_cur = 4000;
+  auto handler = ::signal(SIGXFSZ, SIG_IGN);
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const std::string error = CaptureError(m);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, handler);
+  EXPECT_EQ(error, "Disk full");
+  EXPECT_EQ(test::ReadText(dir / "slike/zadnja.bmp"), "earlier");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "slike"), fs::directory_iterator()), 1);
+}
+
+TEST(Video, CaptureRefusesAPipeWithoutWritingIntoIt) {
+  test::TempDir dir;
+  const std::string pipe = dir / "capture.bmp";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  // A reader holds the pipe open, so that a write into it would not block
+  // this test but land in the pipe.
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  FakeHost host;
+  Machine m(dir.Path(), host);
+  EXPECT_EQ(CaptureError(m), "Cannot create file " + pipe);
+  char byte;
+  EXPECT_LE(::read(reader, &byte, 1), 0);  // nothing arrived
+  ::close(reader);
+  struct stat st;
+  ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

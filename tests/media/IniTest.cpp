@@ -1,3 +1,4 @@
+#include <fstream>
 #include <sys/stat.h>
 
 #include "media/Ini.h"
@@ -112,13 +113,50 @@ TEST(IniFile, LargeFileIsReadAndKeptWhole) {
   TempDir dir;
   const std::string path = dir / "big.ini";
   std::string text = "[a]\r\n";
-  while (text.size() < 3'000'000) text += "; a comment line the program does not write\r\n";
+  const std::string comment = "; a comment line the program does not write\r\n";
+  while (text.size() + comment.size() + 5 <= IniFileLimit) text += comment;
   text += "k=1\r\n";
   WriteText(path, text);
   EXPECT_EQ(IniReadInteger(path, "a", "k", 0), 1);
   IniWriteInteger(path, "a", "k", 7);
   text.replace(text.size() - 3, 1, "7");
   EXPECT_EQ(ReadText(path), text);
+}
+
+// A file beyond the limit (an endless one, a huge sparse one) is not read:
+// reading gives the defaults, writing refuses to touch it.
+TEST(IniFile, FileBeyondTheLimitIsNotRead) {
+  TempDir dir;
+  const std::string path = dir / "huge.ini";
+  for (const size_t size : {IniFileLimit, IniFileLimit + 1, size_t{1} << 32}) {
+    SCOPED_TRACE(size);
+    std::filesystem::remove(path);
+    WriteText(path, "[a]\nk=1\n");
+    std::filesystem::resize_file(path, size);  // sparse beyond the first line
+    const bool fits = size <= IniFileLimit;
+    EXPECT_EQ(IniReadInteger(path, "a", "k", 9), fits ? 1 : 9);
+    if (fits) {
+      EXPECT_EQ(IniReadFile(path)->size(), size);
+      continue;
+    }
+    try {
+      IniReadFile(path);
+      ADD_FAILURE() << "no error";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.what(), "File too large: " + path);
+    }
+    try {
+      IniWriteInteger(path, "a", "k", 2);
+      ADD_FAILURE() << "no error";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.what(), UnableToWrite(path));
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), size);
+    std::ifstream in(path, std::ios::binary);
+    std::string head(8, '\0');
+    in.read(head.data(), 8);
+    EXPECT_EQ(head, "[a]\nk=1\n");
+  }
 }
 
 TEST(IniFile, WriteCreatesTheFileAndKeepsOddBytes) {

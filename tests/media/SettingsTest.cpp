@@ -1,5 +1,8 @@
 #include <cerrno>
 #include <functional>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "media/IoError.h"
 #include "media/Settings.h"
@@ -226,11 +229,12 @@ TEST(Settings, FileThatCannotBeCreatedLeavesTheInitialValues) {
   std::filesystem::create_directories(dir / "folder/LurakEmulator.ini");
   const struct {
     std::string programDir;
-    const char* text;
+    std::string text;
   } cases[] = {
-      {dir / "plain", "Invalid filename"},       // the program's folder is a regular file
-      {dir / "missing", "Invalid filename"},     // the program's folder does not exist
-      {dir / "folder", "File access denied"},  // a folder stands where the file should be
+      {dir / "plain", "Invalid filename"},    // the program's folder is a regular file
+      {dir / "missing", "Invalid filename"},  // the program's folder does not exist
+      // a folder stands where the file should be
+      {dir / "folder", CannotCreateFile(dir / "folder/LurakEmulator.ini")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.programDir);
@@ -241,7 +245,7 @@ TEST(Settings, FileThatCannotBeCreatedLeavesTheInitialValues) {
       ReadSettings(m);
       ADD_FAILURE() << "no error";
     } catch (const IoError& e) {
-      EXPECT_STREQ(e.what(), c.text);
+      EXPECT_EQ(e.what(), c.text);
     }
     EXPECT_EQ(m.settings.aktivni, 0);
     EXPECT_EQ(m.settings.uspori, 0);
@@ -272,7 +276,7 @@ TEST(Settings, DefaultFileCutShortIsRemoved) {
   EXPECT_EQ(m.settings.aktivni, 0);
 }
 
-TEST(Settings, KeyThatCannotBeWrittenEndsTheClose) {
+TEST(Settings, CloseWritesAllEightKeysOrNone) {
   TempDir dir;
   WindowAt host(10, 20);
   Machine m(dir.Path(), host);
@@ -280,8 +284,8 @@ TEST(Settings, KeyThatCannotBeWrittenEndsTheClose) {
   m.settings.aktivni = 3;
   m.settings.x2 = 1;
   const std::string path = dir / "LurakEmulator.ini";
-  // The file disappears behind a folder of its name just before the window
-  // position is written: aktivni and x2 are in the file, the rest is not.
+  // The file disappears behind a folder of its name while the window
+  // position is asked for: no key reaches the file that was there.
   host.onAsked = [&] {
     std::filesystem::rename(path, dir / "saved.ini");
     std::filesystem::create_directory(path);
@@ -292,10 +296,19 @@ TEST(Settings, KeyThatCannotBeWrittenEndsTheClose) {
   } catch (const IoError& e) {
     EXPECT_EQ(e.what(), "Unable to write to " + path);
   }
+  EXPECT_EQ(ReadText(dir / "saved.ini"), DefaultSettingsText);
+  EXPECT_TRUE(std::filesystem::is_empty(path));
+
+  // The same close with the file in place writes every key.
+  std::filesystem::remove(path);
+  std::filesystem::rename(dir / "saved.ini", path);
+  host.onAsked = nullptr;
+  WriteSettings(m);
   std::string expected = DefaultSettingsText;
   expected.replace(expected.find("aktivni=2"), 9, "aktivni=3");
   expected.replace(expected.find("x2=0"), 4, "x2=1");
-  EXPECT_EQ(ReadText(dir / "saved.ini"), expected);
+  expected.replace(expected.find("xk=1\r\nyk=1"), 10, "xk=10\r\nyk=20");
+  EXPECT_EQ(ReadText(path), expected);
 }
 
 TEST(Settings, CloseIntoAFolderThatIsAFile) {
@@ -310,6 +323,147 @@ TEST(Settings, CloseIntoAFolderThatIsAFile) {
     EXPECT_EQ(e.what(), "Unable to write to " + (dir / "plain/LurakEmulator.ini"));
   }
   EXPECT_EQ(ReadText(dir / "plain"), "x");
+}
+
+class ErrorHost : public QuietHost {
+ public:
+  void ShowError(const std::string& text) override { errors.push_back(text); }
+  std::vector<std::string> errors;
+};
+
+// Far longer than a settings file could be (an endless file, a huge sparse
+// one): the defaults, and the error box names the file.
+TEST(Settings, FileBeyondTheLimitGivesTheDefaultsAndSaysSo) {
+  TempDir dir;
+  const std::string path = dir / "LurakEmulator.ini";
+  WriteText(path, std::string(DefaultSettingsText) + "[kazeta]\r\ndatoteka=" + path + "\r\n");
+  std::filesystem::resize_file(path, 3u << 20);
+  ErrorHost host;
+  Machine m(dir.Path(), host);
+  ReadSettings(m);
+  EXPECT_EQ(host.errors, std::vector<std::string>{"File too large: " + path});
+  const Settings& s = m.settings;
+  EXPECT_EQ(s.aktivni, 1);
+  EXPECT_EQ(s.bas[1], "");
+  EXPECT_EQ(s.yk, 0);
+  EXPECT_EQ(s.turbo, 1);
+  EXPECT_EQ(s.datoteka, "");
+  EXPECT_EQ(m.TapePos, 0);
+  // The close does not rewrite a file it could not read.
+  try {
+    WriteSettings(m);
+    ADD_FAILURE() << "no error";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.what(), UnableToWrite(path));
+  }
+  EXPECT_EQ(std::filesystem::file_size(path), 3u << 20);
+}
+
+// How often the settings file is opened, counted by the kernel.
+class OpenCounter {
+ public:
+  explicit OpenCounter(const std::string& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ < 0 || ::inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0) throw std::runtime_error("inotify");
+  }
+  ~OpenCounter() { ::close(fd_); }
+  int Opens() {
+    int opens = 0;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;) {
+      for (char* p = buf; p < buf + n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(p);
+        if (e->mask & IN_OPEN) ++opens;
+        p += sizeof(inotify_event) + e->len;
+      }
+    }
+    return opens;
+  }
+
+ private:
+  int fd_;
+};
+
+TEST(Settings, FileIsReadOncePerReadAndOncePerClose) {
+  TempDir dir;
+  const std::string path = dir / "LurakEmulator.ini";
+  WriteText(path, DefaultSettingsText);
+  QuietHost host;
+  Machine m(dir.Path(), host);
+  {
+    OpenCounter counter(path);
+    ReadSettings(m);
+    EXPECT_EQ(counter.Opens(), 1);
+  }
+  EXPECT_EQ(m.settings.bas[2], "bas13.rom");
+  {
+    OpenCounter counter(path);
+    WriteSettings(m);
+    EXPECT_EQ(counter.Opens(), 1);
+  }
+}
+
+TEST(Settings, CloseKeepsTheFilesModeAndOwner) {
+  TempDir dir;
+  const std::string path = dir / "LurakEmulator.ini";
+  WriteText(path, DefaultSettingsText);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const bool root = test::RunningAsRoot();
+  if (root) {
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  }
+  QuietHost host;
+  Machine m(dir.Path(), host);
+  ReadSettings(m);
+  m.settings.aktivni = 4;
+  WriteSettings(m);
+  EXPECT_NE(ReadText(path).find("aktivni=4\r\n"), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+  }
+}
+
+TEST(Settings, ReadOnlyFolderWithAWritableFileIsWrittenInPlace) {
+  TempDir dir;
+  test::MakeReadOnlyFolder(dir, "LurakEmulator.ini", DefaultSettingsText);
+  QuietHost host;
+  Machine m(dir.Path(), host);
+  ReadSettings(m);
+  m.settings.aktivni = 5;
+  m.settings.datoteka = "/trake/igra.tap";
+  EXPECT_EQ(test::AsNobody([&] { WriteSettings(m); }), "");
+  std::string expected = DefaultSettingsText;
+  expected.replace(expected.find("aktivni=2"), 9, "aktivni=5");
+  expected.replace(expected.find("datoteka="), 9, "datoteka=/trake/igra.tap");
+  EXPECT_EQ(ReadText(dir / "LurakEmulator.ini"), expected);
+  ::chmod(dir.Path().c_str(), 0755);
+}
+
+// A pipe at the settings path (or a link to one) is not waited for: the
+// defaults, and the close refuses it.
+TEST(Settings, PipeAtThePathIsNotWaitedFor) {
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "link" : "pipe");
+    TempDir dir;
+    const std::string path = dir / "LurakEmulator.ini";
+    ASSERT_EQ(::mkfifo((link ? dir / "pipe" : path).c_str(), 0644), 0);
+    if (link) std::filesystem::create_symlink("pipe", path);
+    QuietHost host;
+    Machine m(dir.Path(), host);
+    ReadSettings(m);
+    EXPECT_EQ(m.settings.aktivni, 1);
+    try {
+      WriteSettings(m);
+      ADD_FAILURE() << "no error";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.what(), UnableToWrite(path));
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  }
 }
 
 }  // namespace

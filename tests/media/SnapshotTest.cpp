@@ -155,10 +155,10 @@ TEST_F(SnapshotTest, FailedSaveKeepsTheEarlierFile) {
   std::filesystem::create_directory(dir / "folder.dmp");
   const struct {
     std::string path;
-    const char* text;
+    std::string text;
   } cases[] = {{dir / "nofolder/s.dmp", "Invalid filename"},
                {dir / "plain/s.dmp", "Invalid filename"},
-               {dir / "folder.dmp", "File access denied"}};
+               {dir / "folder.dmp", CannotCreateFile(dir / "folder.dmp")}};
   for (const auto& c : cases) EXPECT_EQ(SaveError(c.path), c.text) << c.path;
   EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.dmp"));
 
