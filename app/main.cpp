@@ -3,6 +3,7 @@
 // until the main window has closed. The program takes no arguments.
 #include <QApplication>
 
+#include "media/FileIo.h"
 #include "ui/AboutForm.h"
 #include "ui/DumpForm.h"
 #include "ui/KazetaForm.h"
@@ -11,6 +12,8 @@
 #include "ui/ToolbarArt.h"
 
 int main(int argc, char** argv) {
+  // A file-size limit then reads "Disk full" instead of ending the program.
+  lurak::IgnoreFileSizeSignal();
   // SDL would otherwise catch SIGINT and SIGTERM for an event queue that
   // this program never reads, and the program could then not be ended by
   // a signal (Ctrl+C, kill, the end of a session).

@@ -363,7 +363,10 @@ TEST(Settings, FileBeyondTheLimitGivesTheDefaultsAndSaysSo) {
 class OpenCounter {
  public:
   explicit OpenCounter(const std::string& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    if (fd_ < 0 || ::inotify_add_watch(fd_, path.c_str(), IN_OPEN) < 0) throw std::runtime_error("inotify");
+    // Closes are watched too: the kernel folds repeated events that follow
+    // each other into one.
+    if (fd_ < 0 || ::inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE) < 0)
+      throw std::runtime_error("inotify");
   }
   ~OpenCounter() { ::close(fd_); }
   int Opens() {

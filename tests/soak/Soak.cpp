@@ -36,6 +36,7 @@
 #include "machine/RunControl.h"
 #include "machine/Sound.h"
 #include "machine/Video.h"
+#include "media/FileIo.h"
 #include "media/Ini.h"
 #include "media/IoError.h"
 #include "media/RomSet.h"
@@ -458,6 +459,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   using namespace lurak::soak;
+  lurak::IgnoreFileSizeSignal();
   namespace fs = std::filesystem;
   Options o;
   for (int i = 1; i < argc; ++i) {

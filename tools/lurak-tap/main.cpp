@@ -250,6 +250,7 @@ int Main(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace lurak::tap;
+  lurak::IgnoreFileSizeSignal();
   try {
     return Main(argc, argv);
   } catch (const UsageError& e) {
