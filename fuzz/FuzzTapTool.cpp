@@ -52,14 +52,13 @@ void CheckDecode(const std::vector<uint8_t>& tape, size_t offset) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> tape(data, data + size);
   try {
-    std::array<uint8_t, TapeDirectorySize> dir{};
-    try {
-      dir = Directory(tape);
-    } catch (const TapeError&) {
-      FUZZ_CHECK(size < TapeDirectorySize, "a whole directory refused");
-    }
+    // A short file fills the directory's front, as in the tape dialog.
+    const std::array<uint8_t, TapeDirectorySize> dir = Directory(tape);
+    const size_t front = std::min(size, static_cast<size_t>(TapeDirectorySize));
+    FUZZ_CHECK(std::equal(dir.begin(), dir.begin() + front, tape.begin()) &&
+                   std::all_of(dir.begin() + front, dir.end(), [](uint8_t b) { return b == 0; }),
+               "the directory is not the file's front");
     if (size >= TapeDirectorySize) {
-      FUZZ_CHECK(std::equal(dir.begin(), dir.end(), tape.begin()), "the directory is not the file's front");
       for (const TapeListLine& line : BuildTapeList(dir))
         CheckDecode(tape, static_cast<size_t>(TapeEntryOffset(dir, line.entry)));
     }

@@ -52,4 +52,20 @@ std::string CannotCreateFile(const std::string& path) { return "Cannot create fi
 std::string UnableToWrite(const std::string& path) { return "Unable to write to " + path; }
 std::string FileTooLarge(const std::string& path) { return "File too large: " + path; }
 
+std::string Printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b <= 0x7E && b != '\\') {
+      out += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    }
+  }
+  return out;
+}
+
 }  // namespace lurak

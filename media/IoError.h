@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace lurak {
 
@@ -24,5 +25,10 @@ inline constexpr const char* ReadBeyondEnd = "Read beyond end of file";
 std::string CannotCreateFile(const std::string& path);  // "Cannot create file %s"
 std::string UnableToWrite(const std::string& path);     // "Unable to write to %s"
 std::string FileTooLarge(const std::string& path);      // "File too large: %s"
+
+// Text for a terminal: every byte outside printable ASCII, and the
+// backslash, as \xNN, so that names from files or the command line cannot
+// move the cursor, clear the screen or hide the rest of a line.
+std::string Printable(std::string_view text);
 
 }  // namespace lurak

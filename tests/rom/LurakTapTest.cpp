@@ -1,6 +1,8 @@
 // lurak-tap and the recording format: round trips through the tool, the
 // directory it writes, and every refusal with no output file left behind.
+#include <csignal>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "RomTestUtil.h"
@@ -145,7 +147,7 @@ TEST_P(LurakTapRefuses, WithAClearErrorAndNoOutput) {
   if (what == "damaged data") args = {"extract", Path("demo-damaged.tap").string(), "DEMO", out};
   if (what == "short tape") {
     WriteBytes(Path("short.tap"), std::vector<uint8_t>(100, ' '));
-    args = {"list", Path("short.tap").string()};
+    args = {"extract", Path("short.tap").string(), "#1", out};
   }
   if (what == "unknown name") args = {"extract", Path("demo.tap").string(), "NOPE", out};
   if (what == "no such line") args = {"extract", Path("demo.tap").string(), "#2", out};
@@ -174,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"empty", "the recording is empty"},
                       Refusal{"missing input", "nothing.bin: File not found"},
                       Refusal{"damaged data", "damaged tape: the data of DEMO fails its check"},
-                      Refusal{"short tape", "shorter than the 360-byte directory"},
+                      Refusal{"short tape", "the entry is not a recording of kind B"},
                       Refusal{"unknown name", "no recording named NOPE"},
                       Refusal{"no such line", "there is no line 2"},
                       Refusal{"offset outside", "lies outside the file"}),
@@ -184,6 +186,95 @@ INSTANTIATE_TEST_SUITE_P(
         if (ch == ' ') ch = '_';
       return n;
     });
+
+// A directory with what a tape can hold in its names and kinds: control
+// characters, a NUL inside the name, a backslash, a byte above 0x7F.
+std::vector<uint8_t> HostileDirectory() {
+  std::vector<uint8_t> dir(360, ' ');
+  auto entry = [&](int i, const std::string& name, uint8_t kind, std::array<uint8_t, 4> words) {
+    uint8_t* e = dir.data() + 18 * i;
+    e[0] = 0x68, e[1] = 0x01, e[2] = 0;
+    std::copy(name.begin(), name.end(), e + 3);
+    e[13] = kind;
+    std::copy(words.begin(), words.end(), e + 14);
+  };
+  using namespace std::string_literals;
+  entry(0, "A\x1B[2J\0B\\\xE8 "s, 'B', {3, 0, 0, 0});
+  entry(2, "X\x1B]0;t\x07   "s, 0x07, {0x34, 0x12, 0x78, 0x56});
+  return dir;
+}
+
+TEST_F(LurakTap, ListShowsTheDialogsLinesWithWhatATerminalWouldActOnEscaped) {
+  WriteBytes(Path("hostile.tap"), HostileDirectory());
+  Result r = Tap({"list", Path("hostile.tap").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "A\\x1B[2J\\x00B\\x5C\\xE8  B   3 blokova\n"
+            "X\\x1B]0;t\\x07    \\x07 1234 5678\n");
+
+  // A file shorter than the directory: the dialog of a program just
+  // started lists its front and, after it, the zero bytes of an unused
+  // directory.
+  std::vector<uint8_t> front = HostileDirectory();
+  front.resize(20);
+  WriteBytes(Path("short.tap"), front);
+  r = Tap({"list", Path("short.tap").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string zero;
+  for (int i = 0; i < 10; ++i) zero += "\\x00";
+  zero += " \\x00 0000 0000\n";
+  std::string expected = "A\\x1B[2J\\x00B\\x5C\\xE8  B   3 blokova\n";
+  for (int i = 1; i < 20; ++i) expected += zero;
+  EXPECT_EQ(r.out, expected);
+  std::string allZero;
+  for (int i = 0; i < 20; ++i) allZero += zero;
+  for (const size_t size : {0, 1}) {
+    WriteBytes(Path("tiny.tap"), std::vector<uint8_t>(size, 0));
+    r = Tap({"list", Path("tiny.tap").string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, allZero) << size << " bytes";
+  }
+}
+
+TEST_F(LurakTap, MessagesEscapeTheNamesTheyEcho) {
+  const Result r = Tap({"extract", Path("demo.tap").string(), "\x1B]0;pwned\x07", Path("out.bin").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("no recording named \\x1B]0;pwned\\x07\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find('\x1B'), std::string::npos);
+  const Result missing = Tap({"list", Path("\x1B[2Jgone.tap").string()});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("\\x1B[2Jgone.tap: File not found"), std::string::npos) << missing.err;
+  const Result usage = Tap({"\x1B[2J"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_NE(usage.err.find("unknown command \\x1B[2J\n"), std::string::npos) << usage.err;
+}
+
+TEST_F(LurakTap, OutputsGoWhereTheNameLeadsAndSpecialFilesAreRefused) {
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0644), 0);
+  fs::create_symlink("real.bin", Path("link.bin"));
+  Result r = Tap({"extract", Path("demo.tap").string(), "DEMO", Path("pipe").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Cannot create file " + Path("pipe").string()), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_fifo(Path("pipe")));
+  r = Tap({"extract", Path("demo.tap").string(), "DEMO", Path("link.bin").string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(Path("link.bin")));
+  EXPECT_GT(fs::file_size(Path("real.bin")), 0u);
+}
+
+TEST_F(LurakTap, FileSizeLimitReadsDiskFullAndKeepsTheEarlierFile) {
+  WriteBytes(Path("big.bin"), std::vector<uint8_t>(4000, 0x42));
+  WriteBytes(Path("keep.tap"), {9, 9, 9});
+  // The limit's signal as the program would get it from a shell.
+  auto old = ::signal(SIGXFSZ, SIG_DFL);
+  const Result r = RunProgram("sh", {"-c", "ulimit -f 2; exec \"$0\" \"$@\"", LURAK_TAP, "create",
+                                     Path("keep.tap").string(), Path("big.bin").string()},
+                              dir_);
+  ::signal(SIGXFSZ, old);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("keep.tap: Disk full"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadBytes(Path("keep.tap")), (std::vector<uint8_t>{9, 9, 9}));
+}
 
 TEST_F(LurakTap, AFailedCreateKeepsAnEarlierFile) {
   WriteBytes(Path("keep.tap"), {9, 9, 9});

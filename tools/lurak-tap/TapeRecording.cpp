@@ -133,10 +133,8 @@ Recording DecodeRecording(const std::vector<uint8_t>& tape, size_t offset) {
 }
 
 std::array<uint8_t, TapeDirectorySize> Directory(const std::vector<uint8_t>& tape) {
-  if (tape.size() < TapeDirectorySize)
-    throw TapeError("damaged tape: " + std::to_string(tape.size()) + " bytes, shorter than the 360-byte directory");
   std::array<uint8_t, TapeDirectorySize> dir{};
-  std::copy_n(tape.begin(), TapeDirectorySize, dir.begin());
+  std::copy_n(tape.begin(), std::min(tape.size(), dir.size()), dir.begin());
   return dir;
 }
 

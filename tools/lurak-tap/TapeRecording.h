@@ -71,8 +71,9 @@ std::vector<uint8_t> BuildTape(const std::vector<Recording>& recordings);
 // it is cut short, has no leader or sync, or either CRC is wrong.
 Recording DecodeRecording(const std::vector<uint8_t>& tape, size_t offset);
 
-// The directory of a tape file (its first 360 bytes). Throws TapeError when
-// the file is shorter than that.
+// The directory of a tape file (its first 360 bytes) as the tape dialog of a
+// program just started reads it: a shorter file fills its front, the rest
+// is zero.
 std::array<uint8_t, TapeDirectorySize> Directory(const std::vector<uint8_t>& tape);
 
 }  // namespace lurak::tap

@@ -40,11 +40,7 @@ struct UsageError : std::runtime_error {
 // the caller sees that it is too long.
 std::vector<uint8_t> ReadFile(const std::string& path, size_t limit) {
   try {
-    InFile in(path);
-    std::vector<uint8_t> bytes(limit + 1);
-    bytes.resize(in.ReadAt(0, bytes.data(), bytes.size()));
-    in.Close();
-    return bytes;
+    return ReadFileHead(path, limit);
   } catch (const IoError& e) {
     throw TapeError(path + ": " + e.what());
   }
@@ -179,7 +175,9 @@ int List(const std::vector<std::string>& args) {
         // a damaged recording is listed as the dialog lists it
       }
     }
-    std::printf("%s%s\n", line.text.c_str(), basic ? "  BASIC" : "");
+    // The dialog's line byte for byte, with what a terminal would act on
+    // shown escaped.
+    std::printf("%s%s\n", Printable(line.text).c_str(), basic ? "  BASIC" : "");
   }
   return 0;
 }
@@ -222,11 +220,13 @@ int Extract(const std::vector<std::string>& args) {
     const std::vector<BasicLine> program = DecodeBasicProgram(r.data);
     const std::string text = ListBasicProgram(program);
     WriteFile(args[2], std::vector<uint8_t>(text.begin(), text.end()));
-    std::printf("%s: BASIC program, %zu lines, %zu bytes\n", r.name.c_str(), program.size(), r.data.size());
+    std::printf("%s: BASIC program, %zu lines, %zu bytes\n", Printable(r.name).c_str(), program.size(),
+                r.data.size());
     return 0;
   }
   WriteFile(args[2], r.data);
-  std::printf("%s: %zu bytes, load %04X, start %04X\n", r.name.c_str(), r.data.size(), r.load, r.start);
+  std::printf("%s: %zu bytes, load %04X, start %04X\n", Printable(r.name).c_str(), r.data.size(), r.load,
+              r.start);
   return 0;
 }
 
@@ -251,13 +251,14 @@ int Main(int argc, char** argv) {
 int main(int argc, char** argv) {
   using namespace lurak::tap;
   lurak::IgnoreFileSizeSignal();
+  // Messages echo names from the command line and the tape: escaped.
   try {
     return Main(argc, argv);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "lurak-tap: %s\n%s", e.what(), Usage);
+    std::fprintf(stderr, "lurak-tap: %s\n%s", lurak::Printable(e.what()).c_str(), Usage);
     return 2;
-  } catch (const TapeError& e) {
-    std::fprintf(stderr, "lurak-tap: %s\n", e.what());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "lurak-tap: %s\n", lurak::Printable(e.what()).c_str());
     return 1;
   }
 }
