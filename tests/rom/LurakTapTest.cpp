@@ -267,9 +267,9 @@ TEST_F(LurakTap, FileSizeLimitReadsDiskFullAndKeepsTheEarlierFile) {
   WriteBytes(Path("keep.tap"), {9, 9, 9});
   // The limit's signal as the program would get it from a shell.
   auto old = ::signal(SIGXFSZ, SIG_DFL);
-  const Result r = RunProgram("sh", {"-c", "ulimit -f 2; exec \"$0\" \"$@\"", LURAK_TAP, "create",
-                                     Path("keep.tap").string(), Path("big.bin").string()},
-                              dir_);
+  const Result r = test::RunProgram("sh", {"-c", "ulimit -f 2; exec \"$0\" \"$@\"", LURAK_TAP, "create",
+                                           Path("keep.tap").string(), Path("big.bin").string()},
+                                    dir_.Path());
   ::signal(SIGXFSZ, old);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("keep.tap: Disk full"), std::string::npos) << r.err;

@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <random>
@@ -16,48 +15,21 @@
 #include <unistd.h>
 #include <vector>
 
-#include "machine/Host.h"
 #include "machine/Machine.h"
 #include "media/Settings.h"
 #include "media/Snapshot.h"
+#include "tests/support/Files.h"
+#include "tests/support/QuietHost.h"
+#include "tests/support/TempDir.h"
 
 namespace lurak {
 namespace {
 
 namespace fs = std::filesystem;
+using test::QuietHost;
+using test::ReadText;
 
 constexpr int Runs = 200;
-
-class QuietHost : public Host {
- public:
-  uint32_t Ticks() override { return 0; }
-  void Sleep(uint32_t) override {}
-};
-
-std::string ReadText(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Names(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-struct Scratch {
-  Scratch() {
-    std::string templ = (fs::temp_directory_path() / "lurak-kill-XXXXXX").string();
-    if (!::mkdtemp(templ.data())) throw std::runtime_error("mkdtemp");
-    path = templ;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
 
 // Runs write(0), write(1), write(2), ... in a child until it is killed, at
 // a random moment after its first complete write. Returns how many kills
@@ -100,15 +72,16 @@ KillResult KillLoop(const std::string& path, const std::function<void(unsigned)>
     const std::string now = ReadText(path);
     if (now != versions[0] && now != versions[1]) ++result.mixed;
   }
-  result.leftovers = static_cast<int>(Names(fs::path(path).parent_path()).size()) - 1;
+  result.leftovers =
+      static_cast<int>(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator())) - 1;
   return result;
 }
 
 TEST(KillWrite, SnapshotIsOldOrNewAfterEveryKill) {
-  Scratch dir;
+  test::TempDir dir;
   QuietHost host;
-  Machine m(dir.path.string(), host);
-  const std::string path = (dir.path / "stanje.dmp").string();
+  Machine m(dir.Path(), host);
+  const std::string path = dir / "stanje.dmp";
   auto version = [&](unsigned i) {
     for (size_t a = 0; a < 0x8000; ++a) m.Memory[a] = static_cast<uint8_t>(i % 2 ? a : ~a);
     m.Cpu.PC = i % 2 ? 0x1111 : 0x2222;
@@ -124,13 +97,13 @@ TEST(KillWrite, SnapshotIsOldOrNewAfterEveryKill) {
   EXPECT_EQ(r.mixed, 0);
   // The next save removes what killed saves left.
   SaveSnapshot(m, path);
-  EXPECT_EQ(Names(dir.path), std::vector<std::string>{"stanje.dmp"}) << r.leftovers << " left after the kills";
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"stanje.dmp"}) << r.leftovers << " left after the kills";
 }
 
 TEST(KillWrite, SettingsAreOldOrNewAfterEveryKill) {
-  Scratch dir;
+  test::TempDir dir;
   QuietHost host;
-  Machine m(dir.path.string(), host);
+  Machine m(dir.Path(), host);
   ReadSettings(m);
   const std::string path = SettingsPath(m.ProgramDir);
   auto version = [&](unsigned i) {
@@ -155,7 +128,7 @@ TEST(KillWrite, SettingsAreOldOrNewAfterEveryKill) {
   const KillResult r = KillLoop(path, [&](unsigned i) { version(i); WriteSettings(m); }, versions);
   EXPECT_EQ(r.mixed, 0);
   WriteSettings(m);
-  EXPECT_EQ(Names(dir.path), std::vector<std::string>{"LurakEmulator.ini"}) << r.leftovers << " left after the kills";
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"LurakEmulator.ini"}) << r.leftovers << " left after the kills";
 }
 
 }  // namespace
