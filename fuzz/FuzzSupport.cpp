@@ -87,6 +87,8 @@ void ResetMachine(Machine& m, const std::string& programDir) {
   m.TapeHighCount = 0;
   m.TapeDirectory.fill(0);
   m.KeyState.fill(0);
+  m.KeyChanged.fill(0);
+  m.KeyChangesWaiting.fill(0);
   m.FrameBitmap.fill(0);
   m.SpeakerLevel = 0;
   m.LastWriteBudget = 0;

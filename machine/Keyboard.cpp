@@ -29,6 +29,40 @@ constexpr MatrixRow Matrix[10] = {
     {{191, 219, 221, 'P'}, {0, 0, '0', 189}},  // 0x83FE / 0x83FF  / [ ] P 0 -
 };
 
+// Changes of one key that may wait; beyond, the last waiting press and
+// release pair is dropped (the key ends up the same).
+constexpr uint8_t MaxWaitingChanges = 8;
+
+// The state the key reaches once its waiting changes have taken effect;
+// they alternate, so their count's parity tells.
+uint8_t Eventual(const Machine& m, int key) {
+  return static_cast<uint8_t>(m.KeyState[key] ^ (m.KeyChangesWaiting[key] & 1));
+}
+
+void Settle(Machine& m, int key) {
+  m.KeyState[key] = Eventual(m, key);
+  m.KeyChangesWaiting[key] = 0;
+  m.KeyChanged[key] = 0;
+}
+
+void SetKey(Machine& m, int key, uint8_t down) {
+  if (key < 0 || key > 255) return;
+  const bool running = m.RunState == ReqNone;
+  // No slice ends to wait for while stopped.
+  if (!running) Settle(m, key);
+  // Auto-repeat, or the key-up of a key that is not down.
+  if (Eventual(m, key) == down) return;
+  uint8_t& waiting = m.KeyChangesWaiting[key];
+  if (waiting == 0 && m.KeyChanged[key] == 0) {
+    m.KeyState[key] = down;
+    m.KeyChanged[key] = running ? 1 : 0;
+  } else if (waiting < MaxWaitingChanges) {
+    ++waiting;
+  } else {
+    --waiting;
+  }
+}
+
 }  // namespace
 
 uint8_t Machine::ReadKeyMatrix(uint16_t address) const {
@@ -54,11 +88,29 @@ void FormKeyDown(Machine& m, int key) {
       return;
     }
   }
-  if (key >= 0 && key <= 255) m.KeyState[key] = 1;
+  SetKey(m, key, 1);
 }
 
-void FormKeyUp(Machine& m, int key) {
-  if (key >= 0 && key <= 255) m.KeyState[key] = 0;
+void FormKeyUp(Machine& m, int key) { SetKey(m, key, 0); }
+
+void KeysAtSliceEnd(Machine& m) {
+  for (int key = 0; key < 256; ++key) {
+    m.KeyChanged[key] = 0;
+    if (m.KeyChangesWaiting[key] != 0) {
+      --m.KeyChangesWaiting[key];
+      m.KeyState[key] ^= 1;
+      m.KeyChanged[key] = 1;
+    }
+  }
+}
+
+void SettleKeys(Machine& m) {
+  for (int key = 0; key < 256; ++key) Settle(m, key);
+}
+
+void ReleaseAllKeys(Machine& m) {
+  for (int key = 0; key < 256; ++key)
+    if (Eventual(m, key) != 0) SetKey(m, key, 0);
 }
 
 }  // namespace lurak

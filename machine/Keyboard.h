@@ -13,8 +13,23 @@ inline constexpr int VK_F12 = 123;
 
 // The main window's key-down: F12 shows the memory viewer, F10 writes the
 // capture (an error is shown through the host and the key is then not
-// recorded), then the key is recorded. Codes above 255 are not recorded.
+// recorded), then the key goes down. Codes above 255 are not recorded.
 void FormKeyDown(Machine& m, int key);
+// The main window's key-up: the key goes up.
 void FormKeyUp(Machine& m, int key);
+// Every key that goes down must reach the matrix, however short the tap:
+// while the machine runs, a key that already changed since the last slice
+// end keeps its state until the next one, and the change waits (a press and
+// release at one slice end become a press now and a release at the next).
+// Stopped, a change takes effect at once.
+//
+// The slice hook, before it delivers the window's events: the next waiting
+// change of each key takes effect.
+void KeysAtSliceEnd(Machine& m);
+// A run starts: every waiting change takes effect now.
+void SettleKeys(Machine& m);
+// The main window has lost the focus, and the key-ups will go elsewhere:
+// every held key goes up as by FormKeyUp.
+void ReleaseAllKeys(Machine& m);
 
 }  // namespace lurak

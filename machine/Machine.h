@@ -70,6 +70,11 @@ struct Machine {
 
   // Keyboard
   std::array<uint8_t, 256> KeyState{};
+  // While the machine runs each state of a key lasts at least one whole
+  // slice: which keys changed since the last slice end, and how many later
+  // changes of each wait for the next slice ends (machine/Keyboard.h).
+  std::array<uint8_t, 256> KeyChanged{};
+  std::array<uint8_t, 256> KeyChangesWaiting{};
 
   // Video: 256 rows of 32 bytes, most significant bit leftmost, row 0 on top.
   std::array<uint8_t, 8192> FrameBitmap{};

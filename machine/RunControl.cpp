@@ -4,6 +4,7 @@
 
 #include "cpu/Cpu6502.h"
 #include "machine/Bus.h"
+#include "machine/Keyboard.h"
 #include "machine/Sound.h"
 #include "machine/Video.h"
 #include "media/IoError.h"
@@ -75,6 +76,7 @@ void BeginRun(Machine& m) {
   m.RunState = ReqNone;
   m.host.SetToolbarRunning(true);
   CpuReset<MachineBus>(m.Cpu);
+  SettleKeys(m);
   m.SpeakerLevel = 0;
   m.LastWriteBudget = m.Cpu.Period;
   m.SoundLength = 0;
@@ -107,6 +109,7 @@ uint8_t CpuLoop(Machine& m) {
     WaitForSoundQueue(m);
   }
   m.PacingOn = m.settings.uspori;
+  KeysAtSliceEnd(m);
   m.host.ProcessMessages();
   m.SliceStartTick = m.host.Ticks();
   return m.RunState;

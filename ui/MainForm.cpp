@@ -362,6 +362,14 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   emit closed();
 }
 
+void TfrmMain::changeEvent(QEvent* event) {
+  // The key-ups of keys held now will go to whichever window has the focus
+  // (the memory viewer, a dialog, an error box, another program): the keys
+  // are let go here, or the machine would go on typing them.
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) lurak::ReleaseAllKeys(machine_);
+  QWidget::changeEvent(event);
+}
+
 bool TfrmMain::HandleKey(QObject* watched, QEvent* event) {
   auto* target = qobject_cast<QWidget*>(watched);
   if (target == nullptr || target->window() != this) return false;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "FakeHost.h"
@@ -166,6 +167,124 @@ TEST(Keyboard, F10ThatCannotCreateTheFileShowsTheErrorAndIsNotRecorded) {
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_EQ(host.errors[0], "Cannot create file " + notAFolder.string() + "/capture.bmp");
   EXPECT_EQ(m.KeyState[VK_F10], 0);
+}
+
+// Key events delivered at slice ends while the machine runs, by script:
+// "d" and "u" press and release A, "D" and "U" B, "R" releases every held
+// key (the window lost the focus), "|" ends a slice. At each "|" the script
+// notes what the slice that ends there saw of A; events after a "|" are
+// delivered at that slice end.
+struct SliceCase {
+  const char* name;
+  const char* script;
+  const char* seen;
+};
+
+class KeysAtSliceEndsTest : public ::testing::TestWithParam<SliceCase> {};
+
+TEST_P(KeysAtSliceEndsTest, EachStateOfAKeyLastsAWholeSlice) {
+  FakeHost host;
+  Machine m(".", host);
+  m.RunState = ReqNone;
+  std::string seen;
+  for (const char* c = GetParam().script; *c != 0; ++c) {
+    switch (*c) {
+      case 'd': FormKeyDown(m, 'A'); break;
+      case 'u': FormKeyUp(m, 'A'); break;
+      case 'D': FormKeyDown(m, 'B'); break;
+      case 'U': FormKeyUp(m, 'B'); break;
+      case 'R': ReleaseAllKeys(m); break;
+      case '|':
+        seen += BusRead(0x877E) & 0x20 ? '0' : '1';
+        KeysAtSliceEnd(m);
+        break;
+      default: break;
+    }
+  }
+  EXPECT_EQ(seen, GetParam().seen);
+  m.RunState = ReqStop;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Taps, KeysAtSliceEndsTest,
+    ::testing::Values(
+        SliceCase{"TapWithinOneSlice", "du | | |", "100"},
+        SliceCase{"HeldOverSlices", "d | | u | |", "1100"},
+        SliceCase{"TwoTapsWithinOneSlice", "dudu | | | | |", "10100"},
+        SliceCase{"TapRightAfterADelayedRelease", "du | du | | | |", "10100"},
+        SliceCase{"ReleaseAndPressAgainWithinOneSlice", "d | ud | | |", "1011"},
+        SliceCase{"AutoRepeatChangesNothing", "ddd | d | u | |", "1100"},
+        SliceCase{"ReleaseOfAKeyNotHeld", "u | d | u |", "010"},
+        SliceCase{"OtherKeysChangeOnTheirOwn", "dD | uUD | | |", "1000"},
+        SliceCase{"FocusLostRightAfterThePress", "dD R | | |", "100"},
+        SliceCase{"FocusLostLater", "d | R | |", "100"},
+        // Beyond eight waiting changes a key drops its last tap pairs.
+        SliceCase{"ManyTapsWithinOneSlice", "dudududududududududu | | | | | | | | | |", "1010101000"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// Stopped, there are no slice ends to wait for: changes take effect at once,
+// and so do those still waiting from a run that ended.
+TEST(Keyboard, StoppedChangesTakeEffectAtOnce) {
+  FakeHost host;
+  Machine m(".", host);
+  ASSERT_EQ(m.RunState, ReqStop);
+  FormKeyDown(m, 'A');
+  FormKeyUp(m, 'A');
+  EXPECT_EQ(m.KeyState['A'], 0);
+  FormKeyDown(m, 'A');
+  ReleaseAllKeys(m);
+  EXPECT_EQ(m.KeyState['A'], 0);
+  m.RunState = ReqNone;
+  FormKeyDown(m, 'A');
+  FormKeyUp(m, 'A');
+  FormKeyDown(m, 'B');
+  m.RunState = ReqStop;  // the run ends with A's release waiting
+  EXPECT_EQ(m.KeyState['A'], 1);
+  SettleKeys(m);  // the next Run
+  EXPECT_EQ(m.KeyState['A'], 0);
+  EXPECT_EQ(m.KeyState['B'], 1);
+  FormKeyUp(m, 'B');
+  EXPECT_EQ(m.KeyState['B'], 0);
+}
+
+// A program that counts the presses of A it sees, run for real: every tap
+// reaches it, also when its press and release come at one slice end.
+TEST(Keyboard, EveryTapReachesTheRunningProgram) {
+  for (int every : {2, 3, 7}) {
+    FakeHost host;
+    Machine m(".", host);
+    test::LoadProgram(m, {
+                             0xA9, 0x00,        // 0200 LDA #$00
+                             0x85, 0x10,        // 0202 STA $10      presses seen
+                             0xA9, 0x20,        // 0204 LDA #$20
+                             0x85, 0x11,        // 0206 STA $11      A as last read: released
+                             0xAD, 0x7E, 0x87,  // 0208 LDA $877E
+                             0x29, 0x20,        // 020B AND #$20     A's bit
+                             0xC5, 0x11,        // 020D CMP $11
+                             0xF0, 0xF7,        // 020F BEQ $0208    no change
+                             0x85, 0x11,        // 0211 STA $11
+                             0xC9, 0x00,        // 0213 CMP #$00
+                             0xD0, 0xF1,        // 0215 BNE $0208    released
+                             0xE6, 0x10,        // 0217 INC $10      pressed
+                             0x4C, 0x08, 0x02,  // 0219 JMP $0208
+                         });
+    int slice = 0;
+    int taps = 0;
+    host.logging = false;
+    host.onMessages = [&] {
+      ++slice;
+      if (taps < 20 && slice % every == 0) {
+        FormKeyDown(m, 'A');
+        FormKeyUp(m, 'A');
+        ++taps;
+      }
+      if (slice == 20 * every + 4) Stop(m);
+    };
+    lurak::Run(m);
+    EXPECT_EQ(taps, 20);
+    EXPECT_EQ(m.Memory[0x10], 20) << "a tap every " << every << " slices";
+    EXPECT_EQ(m.KeyState['A'], 0);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,39 @@ void SendKey(QWidget* target, QEvent::Type type, int key, quint32 scanCode, bool
              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
   QKeyEvent event(type, key, modifiers, scanCode, 0, 0, QString(), autoRepeat);
   QApplication::sendEvent(target, &event);
+}
+
+// A CRT image that counts in 0x0010 the presses of A it sees, keeping A's
+// bit as last read in 0x0011 (0x20 released, 0x00 held).
+//   E000 A9 00     LDA #$00
+//   E002 85 10     STA $10
+//   E004 A9 20     LDA #$20
+//   E006 85 11     STA $11
+//   E008 AD 7E 87  LDA $877E
+//   E00B 29 20     AND #$20
+//   E00D C5 11     CMP $11
+//   E00F F0 F7     BEQ $E008
+//   E011 85 11     STA $11
+//   E013 C9 00     CMP #$00
+//   E015 D0 F1     BNE $E008
+//   E017 E6 10     INC $10
+//   E019 4C 08 E0  JMP $E008
+QByteArray TapCountingCrtImage() {
+  QByteArray rom = lurak::uitest::CounterCrtImage();
+  const unsigned char code[] = {0xA9, 0x00, 0x85, 0x10, 0xA9, 0x20, 0x85, 0x11, 0xAD, 0x7E, 0x87, 0x29, 0x20, 0xC5,
+                                0x11, 0xF0, 0xF7, 0x85, 0x11, 0xC9, 0x00, 0xD0, 0xF1, 0xE6, 0x10, 0x4C, 0x08, 0xE0};
+  for (size_t i = 0; i < sizeof code; ++i) rom[static_cast<int>(i)] = static_cast<char>(code[i]);
+  return rom;
+}
+
+// Calls step at every slice end (a timer fires at most once per event
+// delivery) until it returns false.
+void EverySliceEnd(QTimer& timer, const std::function<bool()>& step) {
+  timer.setInterval(1);
+  QObject::connect(&timer, &QTimer::timeout, [&timer, step] {
+    if (!step()) timer.stop();
+  });
+  timer.start();
 }
 
 QString Ini(const ProgramFolder& folder) {
@@ -349,6 +383,109 @@ class MainFormTest : public QObject {
     QCOMPARE(held, 1);
     SendKey(&f, QEvent::KeyRelease, key, scanCode, false, mods);
     QCOMPARE(f.machine().KeyState[virtualKey], 0);
+  }
+
+  // A key pressed and released between two slice ends reads as held for a
+  // whole slice: of 20 quick taps, each a press and release delivered at one
+  // slice end, the program sees every one.
+  void everyQuickTapReachesTheMachine() {
+    ProgramFolder folder;
+    folder.Write(QStringLiteral("crt13.rom"), TapCountingCrtImage());
+    TfrmMain f(folder.Path());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    lurak::Machine& m = f.machine();
+    QWindow* window = f.windowHandle();
+    int taps = 0;
+    int waited = 0;
+    QTimer timer;
+    QVERIFY(WhileRunning(m, [&] { Click(f.sbRun); }, [&] {
+      EverySliceEnd(timer, [&] {
+        // The next tap once the program has seen the last one come and go;
+        // a tap it never sees is given up after a while.
+        const bool seen = m.Memory[0x10] == taps && m.Memory[0x11] == 0x20;
+        if (taps > 0 && !seen && ++waited < 20) return true;
+        if (taps == 20) {
+          Click(f.sbStop);
+          return false;
+        }
+        waited = 0;
+        ++taps;
+        QTest::keyPress(window, Qt::Key_A);
+        QTest::keyRelease(window, Qt::Key_A);
+        return true;
+      });
+    }));
+    QCOMPARE(taps, 20);
+    QCOMPARE(int(m.Memory[0x10]), 20);
+    QCOMPARE(m.KeyState['A'], 0);
+  }
+
+  void keysAreLetGoWhenTheWindowLosesTheFocus_data() {
+    QTest::addColumn<bool>("running");
+    QTest::newRow("stopped") << false;
+    QTest::newRow("running") << true;
+  }
+  // F12 in the middle of a keystroke: the viewer takes the focus, and the
+  // key-up goes to it. The main window lets go of every key it held.
+  void keysAreLetGoWhenTheWindowLosesTheFocus() {
+    QFETCH(bool, running);
+    ProgramFolder folder;
+    TfrmMain f(folder.Path());
+    lurak::ui::TfrmDump dump(f.machine(), &f);
+    f.SetForms(nullptr, nullptr, nullptr, &dump);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    lurak::Machine& m = f.machine();
+    const auto heldKeys = [&] {
+      int held = 0;
+      for (uint8_t k : m.KeyState) held += k;
+      return held;
+    };
+    int heldBefore = -1;
+    int heldAfter = -1;
+    const auto pressThenF12 = [&] {
+      QTest::keyPress(f.windowHandle(), Qt::Key_A);
+      QTest::keyPress(f.windowHandle(), Qt::Key_Shift);
+      heldBefore = heldKeys();
+      QTest::keyPress(f.windowHandle(), Qt::Key_F12);
+    };
+    const auto releaseInTheViewer = [&] {
+      heldAfter = heldKeys();
+      QTest::keyRelease(dump.windowHandle(), Qt::Key_A);
+      QTest::keyRelease(dump.windowHandle(), Qt::Key_Shift);
+      QTest::keyRelease(dump.windowHandle(), Qt::Key_F12);
+    };
+    if (running) {
+      QTimer timer;
+      int activeFor = 0;
+      QVERIFY(WhileRunning(m, [&] { Click(f.sbRun); }, [&] {
+        pressThenF12();
+        EverySliceEnd(timer, [&] {
+          // One more slice end once the viewer is active.
+          if (!dump.isActiveWindow() || f.isActiveWindow() || activeFor++ < 1) return true;
+          releaseInTheViewer();
+          Click(f.sbStop);
+          return false;
+        });
+      }));
+    } else {
+      pressThenF12();
+      QTRY_VERIFY(dump.isActiveWindow() && !f.isActiveWindow());
+      releaseInTheViewer();
+    }
+    QCOMPARE(heldBefore, 2);
+    QCOMPARE(heldAfter, 0);
+    QCOMPARE(heldKeys(), 0);
+    // Back in the main window, keys work as before.
+    // (The viewer is the main window's own, so the main window's QWindow
+    // counts as active all along: wait for the widgets' activation.)
+    f.activateWindow();
+    QTRY_VERIFY(f.isActiveWindow());
+    QTest::keyPress(f.windowHandle(), Qt::Key_A);
+    QCOMPARE(m.KeyState['A'], 1);
+    QTest::keyRelease(f.windowHandle(), Qt::Key_A);
+    QCOMPARE(m.KeyState['A'], 0);
   }
 
   void unmappedKeysAreNotRecorded() {
