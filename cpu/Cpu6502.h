@@ -9,6 +9,13 @@
 //     static uint8_t BusFetch(uint16_t address);   // instruction stream, pointers, pulls
 //     static uint8_t SliceHook();                  // end of a slice: a request code
 //   };
+//
+// A bus may also have
+//     static void BudgetJump(int32_t from, int32_t to);
+// which the core calls whenever it moves Budget other than by charging
+// cycles or refilling it after the slice hook: the delay after CLI and PLP
+// sets it to 1 and later restores it. A runner that counts the cycles run
+// adds these up; a bus without it pays nothing.
 #pragma once
 
 #include <concepts>
@@ -25,6 +32,9 @@ concept CpuBus = requires(uint16_t a, uint8_t v) {
   { B::BusFetch(a) } -> std::same_as<uint8_t>;
   { B::SliceHook() } -> std::same_as<uint8_t>;
 };
+
+template <class B>
+concept WatchesBudget = requires(int32_t v) { B::BudgetJump(v, v); };
 
 extern const uint8_t FlagTable[256];
 extern const uint8_t CycleTable[256];

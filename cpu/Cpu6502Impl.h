@@ -244,6 +244,7 @@ struct Core {
   // CLI or PLP clearing I while a request waits: one more instruction runs
   // with a budget of 1, then the run loop restores the budget and delivers.
   LURAK_CPU_INLINE static void ArmDelay(CpuState& s, Regs& r) {
+    if constexpr (WatchesBudget<Bus>) Bus::BudgetJump(r.Budget, 1);
     s.CliPending = 1;
     s.SavedBudget = r.Budget;
     r.Budget = 1;
@@ -612,6 +613,7 @@ struct Core {
       if (restored < INT32_MIN / 2) restored = INT32_MIN / 2;
       if (restored > INT32_MAX) restored = INT32_MAX;
       if (restored > s.Period && s.Period > 0) restored = s.Period;
+      if constexpr (WatchesBudget<Bus>) Bus::BudgetJump(s.Budget, static_cast<int32_t>(restored));
       s.Budget = static_cast<int32_t>(restored);
       s.CliPending = 0;
     } else {

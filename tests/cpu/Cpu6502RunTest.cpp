@@ -304,6 +304,56 @@ TEST_F(Cpu6502Run, HugeSavedBudgetIsHeldToOneSlice) {
   EXPECT_EQ(before, 1u + 50u);
 }
 
+// A bus that watches the budget is told of every move that is not a
+// charge, so that the cycles run add up exactly: Budget at the start, minus
+// Budget at the slice end, plus the moves, is what the instructions and the
+// interrupt entries cost. Here every instruction is a 2-cycle CLI or NOP
+// (one fetch each) and every entry costs 7 (three pushes).
+struct JumpRecordingBus : RecordingBus {
+  static inline int64_t Jumps = 0;
+  static void BudgetJump(int32_t from, int32_t to) { Jumps += int64_t{to} - from; }
+};
+static_assert(WatchesBudget<JumpRecordingBus>);
+static_assert(!WatchesBudget<RecordingBus>);
+
+struct JumpCase {
+  const char* name;
+  const char* setup;
+  uint8_t pendingInt;
+  uint8_t cliPending;
+  int32_t savedBudget;
+};
+
+const JumpCase JumpCases[] = {
+    {"CliArmsAndRestores", "P=24 1000=58", ReqIrq, 0, 0},
+    {"LoadedDuringTheDelay", "P=20", 5, 1, 500},
+    {"LoadedWithAHugeSavedBudget", "P=20", 5, 1, INT32_MAX},
+    {"LoadedWithANegativeSavedBudget", "P=20", 5, 1, INT32_MIN},
+    {"LoadedWithAnIrqWaiting", "P=20", ReqIrq, 1, 300},
+};
+
+TEST_F(Cpu6502Run, BudgetJumpsMakeTheCyclesRunAddUp) {
+  for (const JumpCase& c : JumpCases) {
+    SetUp();
+    Place(c.setup);
+    Place("FFFE=00,20");
+    s.Period = 2000;
+    s.PendingInt = c.pendingInt;
+    s.CliPending = c.cliPending;
+    s.SavedBudget = c.savedBudget;
+    JumpRecordingBus::Jumps = 0;
+    CpuRun<JumpRecordingBus>(s);
+    ASSERT_EQ(slices.size(), 1u) << c.name;
+    int64_t fetches = 0, pushes = 0;
+    for (const Access& a : Rec.Log) {
+      fetches += a.Hook == 'F';
+      pushes += a.Hook == 'W';
+    }
+    const int64_t cost = 2 * fetches + 7 * (pushes / 3);
+    EXPECT_EQ(1000 - int64_t{slices[0].Budget} + JumpRecordingBus::Jumps, cost) << c.name;
+  }
+}
+
 // A handler inside the slice hook may replace the whole record (a loaded
 // snapshot): the run goes on with the new registers and a fresh budget.
 TEST_F(Cpu6502Run, HookReplacingTheRecord) {

@@ -3,7 +3,9 @@
 // writes (memory, registers, picture, sound, snapshots, settings).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -435,6 +437,99 @@ TEST_F(Runner, SnapshotsSaveAndLoadTheRunningMachine) {
   const Result shortFile = Run({"--load-snapshot", Temp("short.dmp").string(), "--cycles", "1"});
   EXPECT_EQ(shortFile.status, 1);
   EXPECT_NE(shortFile.err.find("Read beyond end of file"), std::string::npos) << shortFile.err;
+}
+
+
+// --- Loaded records and the cycles run ------------------------------------
+
+// A snapshot whose program counts in the 32-bit word at 0x0010 for ever:
+//   0200 INC $10 / BNE $0200 / INC $11 / BNE $0200 / INC $12 / BNE $0200
+//   020C INC $13 / JMP $0200
+//   0300 CLI / JMP $0200
+struct Record {
+  uint16_t pc = 0x0200;
+  uint8_t p = 0x20;
+  uint32_t budget = 20000;
+  uint8_t pendingInt = 0;
+  uint8_t cliPending = 0;
+  uint32_t savedBudget = 0;
+};
+
+std::vector<uint8_t> CountingSnapshot(const Record& r) {
+  std::vector<uint8_t> file(32800, 0);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  file[1] = r.p;
+  file[4] = 0xFF;
+  file[6] = static_cast<uint8_t>(r.pc);
+  file[7] = static_cast<uint8_t>(r.pc >> 8);
+  put32(8, 20000);
+  put32(12, r.budget);
+  file[16] = r.pendingInt;
+  file[17] = r.cliPending;
+  put32(20, r.savedBudget);
+  const uint8_t counter[] = {0xE6, 0x10, 0xD0, 0xFC, 0xE6, 0x11, 0xD0, 0xF8, 0xE6,
+                             0x12, 0xD0, 0xF4, 0xE6, 0x13, 0x4C, 0x00, 0x02};
+  const uint8_t cli[] = {0x58, 0x4C, 0x00, 0x02};
+  std::copy(std::begin(counter), std::end(counter), file.begin() + 32 + 0x0200);
+  std::copy(std::begin(cli), std::end(cli), file.begin() + 32 + 0x0300);
+  return file;
+}
+
+// What n rounds of the counting loop cost: 8 cycles a round, 7 more for
+// each carry into the next byte.
+long long CountingCycles(long long n) { return 8 * n + 7 * (n / 256 + n / 65536 + n / 16777216); }
+
+struct LoadedCase {
+  const char* name;
+  Record record;
+  int status;
+  long long cycles;  // exactly, or 0: as the counter says
+};
+
+// A loaded Budget lasts no longer than in the window (the budget is
+// refilled after the load), a loaded delay after CLI/PLP in any state is
+// counted as it runs, and a stop request the program delivers ends the run
+// with its own exit status: the printed figure is always the cycles run.
+TEST_F(Runner, ALoadedRecordRunsAndIsCountedAsInTheWindow) {
+  const LoadedCase cases[] = {
+      {"HugeBudget", {.budget = 0x7FFFFFFF}, 0, 0},
+      {"BudgetAtTheSignedLimit", {.budget = 0x80000000}, 0, 0},
+      {"DelayWithAHugeSavedBudget", {.cliPending = 1, .savedBudget = 0x7FFFFFFF}, 0, 0},
+      {"DelayWithANegativeSavedBudget", {.cliPending = 1, .savedBudget = 0x80000000}, 0, 0},
+      {"DelayWithAnOrdinarySavedBudget", {.pendingInt = 5, .cliPending = 1, .savedBudget = 5000}, 0, 0},
+      {"DelayedStopRequest", {.pendingInt = 3, .cliPending = 1, .savedBudget = 5000}, 3, 0},
+      // CLI (2 cycles) clears I, the JMP (3) runs, then the request ends the run.
+      {"CliWithAStopRequest", {.pc = 0x0300, .p = 0x24, .pendingInt = 3}, 3, 5},
+  };
+  for (const LoadedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dmp = Temp(std::string(c.name) + ".dmp");
+    WriteBytes(dmp, CountingSnapshot(c.record));
+    const Result r = Run({"--load-snapshot", dmp.string(), "--cycles", "100000", "--print-memory", "10:4"});
+    ASSERT_EQ(r.status, c.status) << r.err;
+    ASSERT_FALSE(r.lines.empty());
+    ASSERT_TRUE(IsRegisterLine(r.lines.back())) << r.lines.back();
+    const long long printed = CyclesOf(r.lines.back());
+    const std::vector<int> b = MemoryBytes(r, "0010");
+    ASSERT_EQ(b.size(), 4u);
+    const long long rounds = b[0] + (b[1] << 8) + (b[2] << 16) + (static_cast<long long>(b[3]) << 24);
+    if (c.cycles != 0) {
+      EXPECT_EQ(printed, c.cycles);
+    } else {
+      // The round in progress at the end is partly run.
+      EXPECT_LE(printed, CountingCycles(rounds));
+      EXPECT_GT(printed, CountingCycles(rounds) - 29);
+    }
+    if (c.status == 0) {
+      EXPECT_GE(printed, 100000);
+      EXPECT_LT(printed, 100000 + 20008);
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_NE(r.err.find("the program ended the run"), std::string::npos) << r.err;
+    }
+  }
 }
 
 }  // namespace

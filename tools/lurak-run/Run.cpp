@@ -59,27 +59,35 @@ void PlaceImages(const Options& o, MemoryArray& memory) {
   }
 }
 
-// The run's bookkeeping at slice ends, shared by both kinds of run.
+// The run's bookkeeping at slice ends, shared by both kinds of run. The
+// cycles run are counted from Budget: each slice starts at Period, and what
+// it charged is Period minus Budget, plus whatever the core moved Budget by
+// other than charging (the delay after CLI and PLP, which a loaded record
+// may bring in any state), which both buses report.
 struct SliceCounter {
   const Options& o;
   uint64_t slices = 0;
   uint64_t sliceCycles = 0;  // cycles of the finished slices
+  int64_t jumps = 0;         // Budget's moves in the current slice
+
+  void Jump(int32_t from, int32_t to) { jumps += int64_t{to} - from; }
+
+  // Cycles of the current slice so far.
+  uint64_t InSlice(const CpuState& s) const {
+    return static_cast<uint64_t>(int64_t{s.Period} - s.Budget + jumps);
+  }
 
   // Counts the slice that just ended; true when the run should stop.
   bool SliceEnd(const CpuState& s, const MemoryArray& memory) {
     ++slices;
-    sliceCycles += static_cast<uint64_t>(static_cast<int64_t>(s.Period) - s.Budget);
+    sliceCycles += InSlice(s);
+    jumps = 0;
     if (o.cycles && sliceCycles >= *o.cycles) return true;
     return o.untilTrap && AtTrap(memory, s);
   }
 
   // Every cycle run so far, the current slice's included.
-  uint64_t Cycles(const CpuState& s) const {
-    // During the one-instruction delay after CLI or PLP, Budget stands in
-    // for SavedBudget.
-    const int64_t budget = s.CliPending ? static_cast<int64_t>(s.SavedBudget) + s.Budget - 1 : s.Budget;
-    return sliceCycles + static_cast<uint64_t>(static_cast<int64_t>(s.Period) - budget);
-  }
+  uint64_t Cycles(const CpuState& s) const { return sliceCycles + InSlice(s); }
 };
 
 void ApplyRegisters(const Options& o, CpuState& s) {
@@ -110,18 +118,25 @@ void PrintReport(const Options& o, const CpuState& s, const MemoryArray& memory,
               cycles);
 }
 
-// Runs the processor as the options say, --steps instructions or until the
-// slice hook stops it; returns the seconds it took.
+struct CoreRun {
+  double seconds = 0;
+  bool stopped = false;  // a stop request ended it (not the end of --steps)
+};
+
+// Runs the processor as the options say, --steps instructions or until a
+// stop request ends it.
 template <CpuBus Bus>
-double RunCore(const Options& o, CpuState& s) {
+CoreRun RunCore(const Options& o, CpuState& s) {
+  CoreRun run;
   const auto start = std::chrono::steady_clock::now();
   if (o.steps) {
-    for (uint64_t i = 0; i < *o.steps; ++i)
-      if (CpuStep<Bus>(s)) break;
+    for (uint64_t i = 0; i < *o.steps && !run.stopped; ++i) run.stopped = CpuStep<Bus>(s);
   } else {
     CpuRun<Bus>(s);
+    run.stopped = true;
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return run;
 }
 
 // --- The bare processor ----------------------------------------------------
@@ -136,9 +151,16 @@ struct FlatRun {
 struct FlatRunBus : FlatBus {
   static inline FlatRun* Active = nullptr;
   static uint8_t SliceHook() { return Active->counter.SliceEnd(Active->cpu, Memory) ? ReqStop : ReqNone; }
+  static void BudgetJump(int32_t from, int32_t to) { Active->counter.Jump(from, to); }
 };
 
 // --- The machine -----------------------------------------------------------
+
+// The machine's own bus, with the budget's moves counted.
+struct RunnerBus : MachineBus {
+  static inline SliceCounter* Counting = nullptr;
+  static void BudgetJump(int32_t from, int32_t to) { Counting->Jump(from, to); }
+};
 
 class RunnerHost : public HeadlessHost {
  public:
@@ -233,11 +255,22 @@ int RunMachine(const Options& o) {
 
   BeginRun(m);
   ApplyRegisters(o, m.Cpu);
-  if (o.loadSnapshot) WithFile(*o.loadSnapshot, [&] { LoadSnapshot(m, *o.loadSnapshot); });
+  if (o.loadSnapshot) {
+    WithFile(*o.loadSnapshot, [&] { LoadSnapshot(m, *o.loadSnapshot); });
+    // In the window a snapshot is loaded inside the slice hook, and the
+    // budget is refilled after it: the loaded Budget does not last.
+    m.Cpu.Budget = m.Cpu.Period;
+  }
   host.DeliverKeys();  // keys held from the first slice on
   if (!host.errors.empty()) throw InputError(host.errors.front());
 
-  const double seconds = RunCore<MachineBus>(o, m.Cpu);
+  RunnerBus::Counting = &counter;
+  const CoreRun run = RunCore<RunnerBus>(o, m.Cpu);
+  RunnerBus::Counting = nullptr;
+  // Only the runner's slice hook stops the run with RunState; any other stop
+  // request came from the program: one waiting in PendingInt (a loaded
+  // record brings it) is delivered after CLI or PLP.
+  const bool programStopped = run.stopped && m.RunState != ReqStop;
   // The run ends without the Stop button: screen memory and the picture stay
   // as the last slice left them.
   CloseSound(m);
@@ -273,13 +306,18 @@ int RunMachine(const Options& o) {
     Close(m);
     if (host.errors.size() > before && !failure) failure = host.errors[before];
   }
-  PrintReport(o, m.Cpu, m.Memory, counter, seconds);
+  PrintReport(o, m.Cpu, m.Memory, counter, run.seconds);
+  std::fflush(stdout);
+  if (programStopped)
+    std::fprintf(stderr,
+                 "lurak-run: the program ended the run at PC=%04X after %" PRIu64
+                 " cycles, before its limit: a stop request (PendingInt 3) delivered after CLI or PLP\n",
+                 m.Cpu.PC, counter.Cycles(m.Cpu));
   if (failure) {
-    std::fflush(stdout);
     std::fprintf(stderr, "lurak-run: %s\n", failure->c_str());
     return 1;
   }
-  return 0;
+  return programStopped ? 3 : 0;
 }
 
 int RunFlat(const Options& o) {
@@ -290,8 +328,8 @@ int RunFlat(const Options& o) {
   run.cpu.Period = DefaultPeriod;
   CpuReset<FlatRunBus>(run.cpu);
   ApplyRegisters(o, run.cpu);
-  const double seconds = RunCore<FlatRunBus>(o, run.cpu);
-  PrintReport(o, run.cpu, FlatBus::Memory, run.counter, seconds);
+  const CoreRun core = RunCore<FlatRunBus>(o, run.cpu);
+  PrintReport(o, run.cpu, FlatBus::Memory, run.counter, core.seconds);
   FlatRunBus::Active = nullptr;
   return 0;
 }
