@@ -360,5 +360,22 @@ TEST_F(Basic, LoadByNameAndDamagedPrograms) {
   EXPECT_EQ(After(rows, "list"), "") << Join(rows);
 }
 
+// The demonstration tape's BASIC program: LOAD "SKETCH" finds it behind
+// DEMO, it draws, plays its tune, asks for a key and ends in READY.
+TEST_F(Basic, DemoSketchDrawsPlaysAndEndsOnAKey) {
+  const std::vector<std::string> load = {"--tape", Path("demo.tap").string(), "--type-at", std::to_string(LoadAt),
+                                         "--type", "load \"sketch\"\\n"};
+  const std::vector<std::string> run = KeysAt(1200, Vk("run\n"));
+  std::vector<std::string> rows = RunForText(Concat(Concat(load, run), {"--cycles", "60000000"}));
+  // (stars and hills lie around the text)
+  EXPECT_EQ(rows[1].substr(18), "LURAK BASIC") << Join(rows);
+  EXPECT_EQ(rows[30].substr(10, 11), "PRESS A KEY") << Join(rows);
+  ExpectMatchesBaseline(Path("screen.bmp"), "basic-demo.bmp");
+
+  rows = RunForText(Concat(Concat(Concat(load, run), KeysAt(3000, {' '})), {"--cycles", "62000000"}));
+  EXPECT_EQ(rows[0], "READY") << Join(rows);
+  EXPECT_EQ(rows[1], "") << Join(rows);
+}
+
 }  // namespace
 }  // namespace lurak::romtest

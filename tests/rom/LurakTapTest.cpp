@@ -117,7 +117,9 @@ TEST_P(LurakTapRefuses, WithAClearErrorAndNoOutput) {
   const std::string out = Path("out.file").string();
   WriteBytes(Path("demo-damaged.tap"), [&] {
     std::vector<uint8_t> t = ReadBytes(Path("demo.tap"));
-    t[t.size() - 10] ^= 0x80;
+    std::array<uint8_t, TapeDirectorySize> dir{};
+    std::copy_n(t.begin(), TapeDirectorySize, dir.begin());
+    t[static_cast<size_t>(TapeEntryOffset(dir, 1)) - 10] ^= 0x80;  // near the end of DEMO's data
     return t;
   }());
   std::vector<std::string> args;
@@ -150,7 +152,7 @@ TEST_P(LurakTapRefuses, WithAClearErrorAndNoOutput) {
     args = {"extract", Path("short.tap").string(), "#1", out};
   }
   if (what == "unknown name") args = {"extract", Path("demo.tap").string(), "NOPE", out};
-  if (what == "no such line") args = {"extract", Path("demo.tap").string(), "#2", out};
+  if (what == "no such line") args = {"extract", Path("demo.tap").string(), "#3", out};
   if (what == "offset outside") {
     std::vector<uint8_t> t = ReadBytes(Path("demo.tap"));
     t[2] = 0x7F;
@@ -178,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"damaged data", "damaged tape: the data of DEMO fails its check"},
                       Refusal{"short tape", "the entry is not a recording of kind B"},
                       Refusal{"unknown name", "no recording named NOPE"},
-                      Refusal{"no such line", "there is no line 2"},
+                      Refusal{"no such line", "there is no line 3 (2 listed)"},
                       Refusal{"offset outside", "lies outside the file"}),
     [](const ::testing::TestParamInfo<Refusal>& p) {
       std::string n = p.param.what;

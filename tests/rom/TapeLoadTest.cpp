@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "RomTestUtil.h"
+#include "media/Tape.h"
 #include "tools/lurak-tap/TapeRecording.h"
 
 namespace lurak::romtest {
@@ -64,9 +65,13 @@ TEST_F(TapeLoad, DemoLoadsWithTonesInTheSound) {
   const std::string size = Hex(0x1000 + DemoProgram().size() - 1);
   EXPECT_EQ(rows[9], "Loaded 1000-" + size + ", X runs it.") << Join(rows);
 
+  // DEMO's bytes: from its leader to where the next recording starts.
   const std::vector<uint8_t> tape = ReadBytes(Path("demo.tap"));
+  std::array<uint8_t, TapeDirectorySize> dir{};
+  std::copy_n(tape.begin(), TapeDirectorySize, dir.begin());
+  const size_t end = static_cast<size_t>(TapeEntryOffset(dir, 1));
   size_t ones = 0, zeros = 0;
-  for (size_t i = 360; i < tape.size(); ++i)
+  for (size_t i = 360; i < end; ++i)
     for (int bit = 0; bit < 8; ++bit) (tape[i] >> bit & 1 ? ones : zeros)++;
   const std::vector<uint8_t> sound = ReadBytes(wav);
   ASSERT_GT(sound.size(), 44u);
