@@ -1313,7 +1313,10 @@ StList: lda #0
         sbc (lp),y
         bcc @done
         jsr ListLine
-        lda $87FD               ; Control and C stop the listing
+        lda KEY_SHIFT_ROW       ; Space stops the listing, as in the monitor
+        and #$10
+        beq @done
+        lda $87FD               ; and so do Control and C
         and #$20
         bne @on
         lda $877F
