@@ -21,6 +21,7 @@
 #include <concepts>
 #include <cstdint>
 
+#include "cpu/Cpu6502Ops.h"
 #include "cpu/CpuState.h"
 
 namespace lurak {
@@ -37,6 +38,7 @@ template <class B>
 concept WatchesBudget = requires(int32_t v) { B::BudgetJump(v, v); };
 
 extern const uint8_t FlagTable[256];
+// The cycles of each opcode, OpTable's Cycles as a plain table.
 extern const uint8_t CycleTable[256];
 
 // Reset state, PC from the reset vector (read through BusRead).
@@ -45,10 +47,11 @@ template <CpuBus Bus> void CpuReset(CpuState& s);
 template <CpuBus Bus> uint16_t CpuRun(CpuState& s);
 // The interrupt entry for ReqIrq / ReqNmi.
 template <CpuBus Bus> void CpuInterrupt(CpuState& s, uint8_t request);
-// Exactly one instruction followed by steps 4 to 8 of the run loop
-// (budget test, slice hook, request). Returns true when a ReqStop ended
-// the run. For debugging and instruction-level checks; CpuRun does not
-// pay for it.
+// Exactly one instruction, then what the run loop does after each one: when
+// the budget is used up, the end of the delay after CLI/PLP or the slice
+// hook, and the request that either brings. Returns true when a ReqStop
+// ended the run. For debugging and instruction-level checks; CpuRun does
+// not pay for it.
 template <CpuBus Bus> bool CpuStep(CpuState& s);
 
 }  // namespace lurak

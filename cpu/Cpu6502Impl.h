@@ -1,6 +1,7 @@
 // The 6502 core's code: reset, interrupt entry, the run loop and every
-// opcode. Included by Cpu6502.h; everything is a template over the bus type
-// so that the four hooks compile into the instruction code.
+// opcode, each made from its entry in OpTable. Included by Cpu6502.h;
+// everything is a template over the bus type so that the four hooks compile
+// into the instruction code.
 //
 // Inside CpuRun the registers live in locals (a Regs value the compiler keeps
 // in machine registers). N and Z are kept as the last result byte and C as
@@ -17,36 +18,12 @@
 #include <cstdint>
 
 #include "cpu/Cpu6502.h"
+#include "cpu/Cpu6502Ops.h"
 
 namespace lurak {
 namespace cpu_detail {
 
 #define LURAK_CPU_INLINE [[gnu::always_inline]] inline
-
-// Cycles per opcode, row = high digit, column = low digit; CycleTable is
-// this table. Every execution of an opcode costs its entry, including the
-// opcodes that do nothing; a taken branch costs one more, and nothing costs
-// extra for a page crossing. Known at compile time here so that each
-// opcode's code charges a constant.
-inline constexpr uint8_t Cycles[256] = {
-    // 0  1  2  3  4  5  6  7  8  9  A  B  C  D  E  F
-    7, 6, 2, 8, 3, 3, 5, 5, 3, 2, 2, 2, 4, 4, 6, 6,  // 0
-    2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 5, 5, 7, 7,  // 1
-    6, 6, 2, 8, 3, 3, 5, 5, 4, 2, 2, 2, 4, 4, 6, 6,  // 2
-    2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 5, 5, 7, 7,  // 3
-    6, 6, 2, 8, 3, 3, 5, 5, 3, 2, 2, 2, 3, 4, 6, 6,  // 4
-    2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 5, 5, 7, 7,  // 5
-    6, 6, 2, 8, 3, 3, 5, 5, 4, 2, 2, 2, 5, 4, 6, 6,  // 6
-    2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 5, 5, 7, 7,  // 7
-    2, 6, 2, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 4, 4, 4,  // 8
-    2, 6, 2, 6, 4, 4, 4, 4, 2, 5, 2, 5, 5, 5, 5, 5,  // 9
-    2, 6, 2, 6, 3, 3, 3, 3, 2, 2, 2, 2, 4, 4, 4, 4,  // A
-    2, 5, 2, 5, 4, 4, 4, 4, 2, 4, 2, 5, 4, 4, 4, 4,  // B
-    2, 6, 2, 8, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 6,  // C
-    2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 5, 5, 7, 7,  // D
-    2, 6, 2, 8, 3, 3, 5, 5, 2, 2, 2, 2, 4, 4, 6, 6,  // E
-    2, 5, 2, 8, 4, 4, 6, 6, 2, 4, 2, 7, 5, 5, 7, 7,  // F
-};
 
 // The processor's registers while the core runs. A, X, Y and S hold the
 // register's value zero-extended (below 0x100). PC and effective addresses
@@ -253,292 +230,149 @@ struct Core {
   LURAK_CPU_INLINE static bool Negative(const Regs& r) { return (r.NZ & 0x180) != 0; }
   LURAK_CPU_INLINE static bool Zero(const Regs& r) { return static_cast<uint8_t>(r.NZ) == 0; }
 
-  // Step 3 of the run loop for one opcode: what it does after the opcode
-  // fetch and the charge of its cycles. Op is a constant: each
-  // instantiation is that one opcode's code.
-  template <unsigned Op>
-  LURAK_CPU_INLINE static void Exec(CpuState& s, Regs& r) {
-#define LURAK_RD(EA) const uint32_t m = Read(EA(r))
-#define LURAK_RMW(EA, OPN)              \
-  {                                     \
-    const uint32_t ea = EA(r);          \
-    const uint32_t v = Read(ea);        \
-    Write(ea, OPN(r, v));               \
+  // ---- one opcode, from its table entry ---------------------------------
+  // The effective address of a mode that has one.
+  template <AddrMode M>
+  LURAK_CPU_INLINE static uint32_t Address(Regs& r) {
+    if constexpr (M == AddrMode::Zp) {
+      return Zp(r);
+    } else if constexpr (M == AddrMode::ZpX) {
+      return ZpX(r);
+    } else if constexpr (M == AddrMode::ZpY) {
+      return ZpY(r);
+    } else if constexpr (M == AddrMode::Abs) {
+      return Abs(r);
+    } else if constexpr (M == AddrMode::AbsX) {
+      return AbsX(r);
+    } else if constexpr (M == AddrMode::AbsY) {
+      return AbsY(r);
+    } else if constexpr (M == AddrMode::IzX) {
+      return IzX(r);
+    } else {
+      static_assert(M == AddrMode::IzY, "a mode without an effective address");
+      return IzY(r);
+    }
   }
-    if constexpr (Op == 0x09) {  // ORA
-      const uint32_t m = Next(r); r.A |= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x05) {
-      LURAK_RD(Zp); r.A |= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x15) {
-      LURAK_RD(ZpX); r.A |= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x0D) {
-      LURAK_RD(Abs); r.A |= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x1D) {
-      LURAK_RD(AbsX); r.A |= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x19) {
-      LURAK_RD(AbsY); r.A |= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x01) {
-      LURAK_RD(IzX); r.A |= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x11) {
-      LURAK_RD(IzY); r.A |= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x29) {  // AND
-      const uint32_t m = Next(r); r.A &= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x25) {
-      LURAK_RD(Zp); r.A &= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x35) {
-      LURAK_RD(ZpX); r.A &= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x2D) {
-      LURAK_RD(Abs); r.A &= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x3D) {
-      LURAK_RD(AbsX); r.A &= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x39) {
-      LURAK_RD(AbsY); r.A &= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x21) {
-      LURAK_RD(IzX); r.A &= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x31) {
-      LURAK_RD(IzY); r.A &= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x49) {  // EOR
-      const uint32_t m = Next(r); r.A ^= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x45) {
-      LURAK_RD(Zp); r.A ^= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x55) {
-      LURAK_RD(ZpX); r.A ^= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x4D) {
-      LURAK_RD(Abs); r.A ^= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x5D) {
-      LURAK_RD(AbsX); r.A ^= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x59) {
-      LURAK_RD(AbsY); r.A ^= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x41) {
-      LURAK_RD(IzX); r.A ^= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x51) {
-      LURAK_RD(IzY); r.A ^= m; r.NZ = r.A;
-    } else if constexpr (Op == 0x69) {  // ADC
-      const uint32_t m = Next(r); Adc(r, m);
-    } else if constexpr (Op == 0x65) {
-      LURAK_RD(Zp); Adc(r, m);
-    } else if constexpr (Op == 0x75) {
-      LURAK_RD(ZpX); Adc(r, m);
-    } else if constexpr (Op == 0x6D) {
-      LURAK_RD(Abs); Adc(r, m);
-    } else if constexpr (Op == 0x7D) {
-      LURAK_RD(AbsX); Adc(r, m);
-    } else if constexpr (Op == 0x79) {
-      LURAK_RD(AbsY); Adc(r, m);
-    } else if constexpr (Op == 0x61) {
-      LURAK_RD(IzX); Adc(r, m);
-    } else if constexpr (Op == 0x71) {
-      LURAK_RD(IzY); Adc(r, m);
-    } else if constexpr (Op == 0xE9) {  // SBC
-      const uint32_t m = Next(r); Sbc(r, m);
-    } else if constexpr (Op == 0xE5) {
-      LURAK_RD(Zp); Sbc(r, m);
-    } else if constexpr (Op == 0xF5) {
-      LURAK_RD(ZpX); Sbc(r, m);
-    } else if constexpr (Op == 0xED) {
-      LURAK_RD(Abs); Sbc(r, m);
-    } else if constexpr (Op == 0xFD) {
-      LURAK_RD(AbsX); Sbc(r, m);
-    } else if constexpr (Op == 0xF9) {
-      LURAK_RD(AbsY); Sbc(r, m);
-    } else if constexpr (Op == 0xE1) {
-      LURAK_RD(IzX); Sbc(r, m);
-    } else if constexpr (Op == 0xF1) {
-      LURAK_RD(IzY); Sbc(r, m);
-    } else if constexpr (Op == 0xC9) {  // CMP
-      const uint32_t m = Next(r); Compare(r, r.A, m);
-    } else if constexpr (Op == 0xC5) {
-      LURAK_RD(Zp); Compare(r, r.A, m);
-    } else if constexpr (Op == 0xD5) {
-      LURAK_RD(ZpX); Compare(r, r.A, m);
-    } else if constexpr (Op == 0xCD) {
-      LURAK_RD(Abs); Compare(r, r.A, m);
-    } else if constexpr (Op == 0xDD) {
-      LURAK_RD(AbsX); Compare(r, r.A, m);
-    } else if constexpr (Op == 0xD9) {
-      LURAK_RD(AbsY); Compare(r, r.A, m);
-    } else if constexpr (Op == 0xC1) {
-      LURAK_RD(IzX); Compare(r, r.A, m);
-    } else if constexpr (Op == 0xD1) {
-      LURAK_RD(IzY); Compare(r, r.A, m);
-    } else if constexpr (Op == 0xE0) {  // CPX, CPY
-      const uint32_t m = Next(r); Compare(r, r.X, m);
-    } else if constexpr (Op == 0xE4) {
-      LURAK_RD(Zp); Compare(r, r.X, m);
-    } else if constexpr (Op == 0xEC) {
-      LURAK_RD(Abs); Compare(r, r.X, m);
-    } else if constexpr (Op == 0xC0) {
-      const uint32_t m = Next(r); Compare(r, r.Y, m);
-    } else if constexpr (Op == 0xC4) {
-      LURAK_RD(Zp); Compare(r, r.Y, m);
-    } else if constexpr (Op == 0xCC) {
-      LURAK_RD(Abs); Compare(r, r.Y, m);
-    } else if constexpr (Op == 0x24) {  // BIT
-      LURAK_RD(Zp); Bit(r, m);
-    } else if constexpr (Op == 0x2C) {
-      LURAK_RD(Abs); Bit(r, m);
-    } else if constexpr (Op == 0xA9) {  // LDA
-      r.A = Next(r); r.NZ = r.A;
-    } else if constexpr (Op == 0xA5) {
-      r.A = Read(Zp(r)); r.NZ = r.A;
-    } else if constexpr (Op == 0xB5) {
-      r.A = Read(ZpX(r)); r.NZ = r.A;
-    } else if constexpr (Op == 0xAD) {
-      r.A = Read(Abs(r)); r.NZ = r.A;
-    } else if constexpr (Op == 0xBD) {
-      r.A = Read(AbsX(r)); r.NZ = r.A;
-    } else if constexpr (Op == 0xB9) {
-      r.A = Read(AbsY(r)); r.NZ = r.A;
-    } else if constexpr (Op == 0xA1) {
-      r.A = Read(IzX(r)); r.NZ = r.A;
-    } else if constexpr (Op == 0xB1) {
-      r.A = Read(IzY(r)); r.NZ = r.A;
-    } else if constexpr (Op == 0xA2) {  // LDX
-      r.X = Next(r); r.NZ = r.X;
-    } else if constexpr (Op == 0xA6) {
-      r.X = Read(Zp(r)); r.NZ = r.X;
-    } else if constexpr (Op == 0xB6) {
-      r.X = Read(ZpY(r)); r.NZ = r.X;
-    } else if constexpr (Op == 0xAE) {
-      r.X = Read(Abs(r)); r.NZ = r.X;
-    } else if constexpr (Op == 0xBE) {
-      r.X = Read(AbsY(r)); r.NZ = r.X;
-    } else if constexpr (Op == 0xA0) {  // LDY
-      r.Y = Next(r); r.NZ = r.Y;
-    } else if constexpr (Op == 0xA4) {
-      r.Y = Read(Zp(r)); r.NZ = r.Y;
-    } else if constexpr (Op == 0xB4) {
-      r.Y = Read(ZpX(r)); r.NZ = r.Y;
-    } else if constexpr (Op == 0xAC) {
-      r.Y = Read(Abs(r)); r.NZ = r.Y;
-    } else if constexpr (Op == 0xBC) {
-      r.Y = Read(AbsX(r)); r.NZ = r.Y;
-    } else if constexpr (Op == 0x85) {  // STA, STX, STY
-      Write(Zp(r), r.A);
-    } else if constexpr (Op == 0x95) {
-      Write(ZpX(r), r.A);
-    } else if constexpr (Op == 0x8D) {
-      Write(Abs(r), r.A);
-    } else if constexpr (Op == 0x9D) {
-      Write(AbsX(r), r.A);
-    } else if constexpr (Op == 0x99) {
-      Write(AbsY(r), r.A);
-    } else if constexpr (Op == 0x81) {
-      Write(IzX(r), r.A);
-    } else if constexpr (Op == 0x91) {
-      Write(IzY(r), r.A);
-    } else if constexpr (Op == 0x86) {
-      Write(Zp(r), r.X);
-    } else if constexpr (Op == 0x96) {
-      Write(ZpY(r), r.X);
-    } else if constexpr (Op == 0x8E) {
-      Write(Abs(r), r.X);
-    } else if constexpr (Op == 0x84) {
-      Write(Zp(r), r.Y);
-    } else if constexpr (Op == 0x94) {
-      Write(ZpX(r), r.Y);
-    } else if constexpr (Op == 0x8C) {
-      Write(Abs(r), r.Y);
-    } else if constexpr (Op == 0xAA) {  // Transfers
+
+  // The operand of a reading instruction: the next byte in immediate mode,
+  // otherwise one BusRead at the effective address.
+  template <AddrMode M>
+  LURAK_CPU_INLINE static uint32_t Operand(Regs& r) {
+    if constexpr (M == AddrMode::Imm) {
+      return Next(r);
+    } else {
+      return Read(Address<M>(r));
+    }
+  }
+
+  // A shift, rotate, increment or decrement: of A in accumulator mode,
+  // otherwise one BusRead and one BusWrite of the result at the address.
+  template <AddrMode M, uint32_t (*F)(Regs&, uint32_t)>
+  LURAK_CPU_INLINE static void Modify(Regs& r) {
+    if constexpr (M == AddrMode::Acc) {
+      r.A = F(r, r.A);
+    } else {
+      const uint32_t ea = Address<M>(r);
+      const uint32_t v = Read(ea);
+      Write(ea, F(r, v));
+    }
+  }
+
+  // What the opcode does after its fetch and its charge. Code is a
+  // constant: each instantiation is that one opcode's code, put together
+  // from its operation and its mode.
+  template <unsigned Code>
+  LURAK_CPU_INLINE static void Exec(CpuState& s, Regs& r) {
+    using O = Operation;
+    constexpr O op = OpTable[Code].Op;
+    constexpr AddrMode mode = OpTable[Code].Mode;
+    if constexpr (op == O::Ora) {
+      r.A |= Operand<mode>(r); r.NZ = r.A;
+    } else if constexpr (op == O::And) {
+      r.A &= Operand<mode>(r); r.NZ = r.A;
+    } else if constexpr (op == O::Eor) {
+      r.A ^= Operand<mode>(r); r.NZ = r.A;
+    } else if constexpr (op == O::Adc) {
+      Adc(r, Operand<mode>(r));
+    } else if constexpr (op == O::Sbc) {
+      Sbc(r, Operand<mode>(r));
+    } else if constexpr (op == O::Cmp) {
+      Compare(r, r.A, Operand<mode>(r));
+    } else if constexpr (op == O::Cpx) {
+      Compare(r, r.X, Operand<mode>(r));
+    } else if constexpr (op == O::Cpy) {
+      Compare(r, r.Y, Operand<mode>(r));
+    } else if constexpr (op == O::Bit) {
+      Bit(r, Operand<mode>(r));
+    } else if constexpr (op == O::Lda) {
+      r.A = Operand<mode>(r); r.NZ = r.A;
+    } else if constexpr (op == O::Ldx) {
+      r.X = Operand<mode>(r); r.NZ = r.X;
+    } else if constexpr (op == O::Ldy) {
+      r.Y = Operand<mode>(r); r.NZ = r.Y;
+    } else if constexpr (op == O::Sta) {
+      Write(Address<mode>(r), r.A);
+    } else if constexpr (op == O::Stx) {
+      Write(Address<mode>(r), r.X);
+    } else if constexpr (op == O::Sty) {
+      Write(Address<mode>(r), r.Y);
+    } else if constexpr (op == O::Tax) {
       r.X = r.A; r.NZ = r.X;
-    } else if constexpr (Op == 0xA8) {
+    } else if constexpr (op == O::Tay) {
       r.Y = r.A; r.NZ = r.Y;
-    } else if constexpr (Op == 0x8A) {
+    } else if constexpr (op == O::Txa) {
       r.A = r.X; r.NZ = r.A;
-    } else if constexpr (Op == 0x98) {
+    } else if constexpr (op == O::Tya) {
       r.A = r.Y; r.NZ = r.A;
-    } else if constexpr (Op == 0xBA) {
+    } else if constexpr (op == O::Tsx) {
       r.X = r.S; r.NZ = r.X;
-    } else if constexpr (Op == 0x9A) {
+    } else if constexpr (op == O::Txs) {
       r.S = r.X;
-    } else if constexpr (Op == 0xE8) {  // Increments and decrements
+    } else if constexpr (op == O::Inx) {
       r.X = (r.X + 1) & 0xFF; r.NZ = r.X;
-    } else if constexpr (Op == 0xC8) {
+    } else if constexpr (op == O::Iny) {
       r.Y = (r.Y + 1) & 0xFF; r.NZ = r.Y;
-    } else if constexpr (Op == 0xCA) {
+    } else if constexpr (op == O::Dex) {
       r.X = (r.X - 1) & 0xFF; r.NZ = r.X;
-    } else if constexpr (Op == 0x88) {
+    } else if constexpr (op == O::Dey) {
       r.Y = (r.Y - 1) & 0xFF; r.NZ = r.Y;
-    } else if constexpr (Op == 0xE6) {
-      LURAK_RMW(Zp, Inc)
-    } else if constexpr (Op == 0xF6) {
-      LURAK_RMW(ZpX, Inc)
-    } else if constexpr (Op == 0xEE) {
-      LURAK_RMW(Abs, Inc)
-    } else if constexpr (Op == 0xFE) {
-      LURAK_RMW(AbsX, Inc)
-    } else if constexpr (Op == 0xC6) {
-      LURAK_RMW(Zp, Dec)
-    } else if constexpr (Op == 0xD6) {
-      LURAK_RMW(ZpX, Dec)
-    } else if constexpr (Op == 0xCE) {
-      LURAK_RMW(Abs, Dec)
-    } else if constexpr (Op == 0xDE) {
-      LURAK_RMW(AbsX, Dec)
-    } else if constexpr (Op == 0x0A) {  // Shifts and rotates
-      r.A = Asl(r, r.A);
-    } else if constexpr (Op == 0x06) {
-      LURAK_RMW(Zp, Asl)
-    } else if constexpr (Op == 0x16) {
-      LURAK_RMW(ZpX, Asl)
-    } else if constexpr (Op == 0x0E) {
-      LURAK_RMW(Abs, Asl)
-    } else if constexpr (Op == 0x1E) {
-      LURAK_RMW(AbsX, Asl)
-    } else if constexpr (Op == 0x4A) {
-      r.A = Lsr(r, r.A);
-    } else if constexpr (Op == 0x46) {
-      LURAK_RMW(Zp, Lsr)
-    } else if constexpr (Op == 0x56) {
-      LURAK_RMW(ZpX, Lsr)
-    } else if constexpr (Op == 0x4E) {
-      LURAK_RMW(Abs, Lsr)
-    } else if constexpr (Op == 0x5E) {
-      LURAK_RMW(AbsX, Lsr)
-    } else if constexpr (Op == 0x2A) {
-      r.A = Rol(r, r.A);
-    } else if constexpr (Op == 0x26) {
-      LURAK_RMW(Zp, Rol)
-    } else if constexpr (Op == 0x36) {
-      LURAK_RMW(ZpX, Rol)
-    } else if constexpr (Op == 0x2E) {
-      LURAK_RMW(Abs, Rol)
-    } else if constexpr (Op == 0x3E) {
-      LURAK_RMW(AbsX, Rol)
-    } else if constexpr (Op == 0x6A) {
-      r.A = Ror(r, r.A);
-    } else if constexpr (Op == 0x66) {
-      LURAK_RMW(Zp, Ror)
-    } else if constexpr (Op == 0x76) {
-      LURAK_RMW(ZpX, Ror)
-    } else if constexpr (Op == 0x6E) {
-      LURAK_RMW(Abs, Ror)
-    } else if constexpr (Op == 0x7E) {
-      LURAK_RMW(AbsX, Ror)
-    } else if constexpr (Op == 0x10) {  // Branches
+    } else if constexpr (op == O::Inc) {
+      Modify<mode, Inc>(r);
+    } else if constexpr (op == O::Dec) {
+      Modify<mode, Dec>(r);
+    } else if constexpr (op == O::Asl) {
+      Modify<mode, Asl>(r);
+    } else if constexpr (op == O::Lsr) {
+      Modify<mode, Lsr>(r);
+    } else if constexpr (op == O::Rol) {
+      Modify<mode, Rol>(r);
+    } else if constexpr (op == O::Ror) {
+      Modify<mode, Ror>(r);
+    } else if constexpr (op == O::Bpl) {
       Branch(r, !Negative(r));
-    } else if constexpr (Op == 0x30) {
+    } else if constexpr (op == O::Bmi) {
       Branch(r, Negative(r));
-    } else if constexpr (Op == 0x50) {
+    } else if constexpr (op == O::Bvc) {
       Branch(r, (r.P & FlagV) == 0);
-    } else if constexpr (Op == 0x70) {
+    } else if constexpr (op == O::Bvs) {
       Branch(r, (r.P & FlagV) != 0);
-    } else if constexpr (Op == 0x90) {
+    } else if constexpr (op == O::Bcc) {
       Branch(r, r.C == 0);
-    } else if constexpr (Op == 0xB0) {
+    } else if constexpr (op == O::Bcs) {
       Branch(r, r.C != 0);
-    } else if constexpr (Op == 0xD0) {
+    } else if constexpr (op == O::Bne) {
       Branch(r, !Zero(r));
-    } else if constexpr (Op == 0xF0) {
+    } else if constexpr (op == O::Beq) {
       Branch(r, Zero(r));
-    } else if constexpr (Op == 0x4C) {  // Jumps, subroutines, returns
+    } else if constexpr (op == O::Jmp && mode == AddrMode::Abs) {
       r.PC = Abs(r);
-    } else if constexpr (Op == 0x6C) {
+    } else if constexpr (op == O::Jmp) {
+      static_assert(mode == AddrMode::Ind);
       const uint32_t q = Abs(r);
       const uint32_t lo = Read(q);
       const uint32_t hi = Read(q + 1);
       r.PC = lo | (hi << 8);
-    } else if constexpr (Op == 0x20) {
+    } else if constexpr (op == O::Jsr) {
       // The high target byte is fetched without advancing PC, so the
       // pushed address is that of the JSR's last byte.
       const uint32_t lo = Next(r);
@@ -546,16 +380,16 @@ struct Core {
       Push(r, (r.PC >> 8) & 0xFF);
       Push(r, r.PC & 0xFF);
       r.PC = lo | (hi << 8);
-    } else if constexpr (Op == 0x60) {
+    } else if constexpr (op == O::Rts) {
       const uint32_t lo = Pull(r);
       const uint32_t hi = Pull(r);
       r.PC = (lo | (hi << 8)) + 1;
-    } else if constexpr (Op == 0x40) {
+    } else if constexpr (op == O::Rti) {
       UnpackP(r, Pull(r) | Flag5);
       const uint32_t lo = Pull(r);
       const uint32_t hi = Pull(r);
       r.PC = lo | (hi << 8);
-    } else if constexpr (Op == 0x00) {
+    } else if constexpr (op == O::Brk) {
       r.PC += 1;
       Push(r, (r.PC >> 8) & 0xFF);
       Push(r, r.PC & 0xFF);
@@ -564,41 +398,45 @@ struct Core {
       const uint32_t lo = Read(0xFFFE);
       const uint32_t hi = Read(0xFFFF);
       r.PC = lo | (hi << 8);
-    } else if constexpr (Op == 0x48) {  // Stack
+    } else if constexpr (op == O::Pha) {
       Push(r, r.A);
-    } else if constexpr (Op == 0x08) {
+    } else if constexpr (op == O::Php) {
       Push(r, PackP(r));
-    } else if constexpr (Op == 0x68) {
+    } else if constexpr (op == O::Pla) {
       r.A = Pull(r); r.NZ = r.A;
-    } else if constexpr (Op == 0x28) {
+    } else if constexpr (op == O::Plp) {
       const uint32_t v = Pull(r);
       if (s.PendingInt != 0 && (r.P & FlagI) && !(v & FlagI)) ArmDelay(s, r);
       UnpackP(r, v | Flag5);
-    } else if constexpr (Op == 0x18) {  // Flags
+    } else if constexpr (op == O::Clc) {
       r.C = 0;
-    } else if constexpr (Op == 0x38) {
+    } else if constexpr (op == O::Sec) {
       r.C = 1;
-    } else if constexpr (Op == 0xD8) {
+    } else if constexpr (op == O::Cld) {
       r.P &= ~uint32_t{FlagD};
-    } else if constexpr (Op == 0xF8) {
+    } else if constexpr (op == O::Sed) {
       r.P |= FlagD;
-    } else if constexpr (Op == 0xB8) {
+    } else if constexpr (op == O::Clv) {
       r.P &= ~uint32_t{FlagV};
-    } else if constexpr (Op == 0x78) {
+    } else if constexpr (op == O::Sei) {
       r.P |= FlagI;
-    } else if constexpr (Op == 0x58) {
-        if (s.PendingInt != 0 && (r.P & FlagI)) ArmDelay(s, r);
-        r.P &= ~uint32_t{FlagI};
+    } else if constexpr (op == O::Cli) {
+      if (s.PendingInt != 0 && (r.P & FlagI)) ArmDelay(s, r);
+      r.P &= ~uint32_t{FlagI};
     } else {
-      // NOP (0xEA) and every opcode outside the published set: nothing
-      // beyond the opcode fetch and the charge, no operand bytes.
+      // NOP and every opcode outside the published set: nothing beyond the
+      // opcode fetch and the charge, no operand bytes.
+      static_assert(op == O::Nop || op == O::Undefined);
+      static_assert(mode == AddrMode::Imp);
     }
-#undef LURAK_RD
-#undef LURAK_RMW
   }
 
-  // Steps 5 to 8 of the run loop, on the record (the registers have been
-  // written back). Returns true when the run ends with ReqStop.
+  // The budget is used up after an instruction and the registers are
+  // written back: either the one instruction after an arming CLI/PLP has
+  // run and the waiting request comes due, or the slice ends and the slice
+  // hook answers. A ReqStop ends the run (true); any other request but
+  // ReqNone goes to the interrupt entry, which takes IRQ and NMI and
+  // ignores the rest; then the run goes on.
   [[gnu::noinline]] static bool EndOfBudget(CpuState& s) {
     uint8_t request;
     if (s.CliPending != 0) {
@@ -627,32 +465,15 @@ struct Core {
     return false;
   }
 
-  // Does the opcode call any hook after its own fetch? Only those that do
-  // need the charge in the record right away; for the others it lands there
-  // with the next store (at the latest when the record is written back).
-  static constexpr bool CallsHooks(unsigned op) {
-    const unsigned low = op & 0x0F;
-    if (op == 0x08 || op == 0x28 || op == 0x48 || op == 0x68) return true;  // stack
-    if (low == 0x8 || low == 0xA) return false;  // implied and accumulator
-    if (low == 0x2) return op == 0xA2;
-    if (low == 0x3 || low == 0x7 || low == 0xB || low == 0xF) return false;
-    switch (op) {
-      case 0x04: case 0x14: case 0x34: case 0x44: case 0x54: case 0x64: case 0x74:
-      case 0xD4: case 0xF4: case 0x0C: case 0x1C: case 0x3C: case 0x5C: case 0x7C:
-      case 0x9C: case 0xDC: case 0xFC: case 0x80: case 0x89: case 0x9E:
-        return false;  // no-operations
-      default:
-        return true;
-    }
-  }
-
-  // Steps 2 and 3 for one opcode, after its fetch: the charge, visible in
-  // the record to every hook the instruction calls, then the instruction.
-  template <unsigned Op>
+  // One opcode after its fetch: the charge, then the instruction. The
+  // charge goes into the record at once when the instruction calls a hook,
+  // so that every hook sees it; otherwise it lands there with the next
+  // store (at the latest when the record is written back).
+  template <unsigned Code>
   LURAK_CPU_INLINE static void Instruction(CpuState& s, Regs& r) {
-    r.Budget -= Cycles[Op];
-    if constexpr (CallsHooks(Op)) s.Budget = r.Budget;
-    Exec<Op>(s, r);
+    r.Budget -= OpTable[Code].Cycles;
+    if constexpr (CallsHooks(OpTable[Code])) s.Budget = r.Budget;
+    Exec<Code>(s, r);
   }
 };
 

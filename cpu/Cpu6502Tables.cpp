@@ -24,8 +24,8 @@ extern const uint8_t FlagTable[256] = {
     0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
 };
 
-// The cycles per opcode; the core charges them as constants.
-#define LURAK_CYCLES(n) cpu_detail::Cycles[n],
+// The core charges OpTable's entries as constants; this is the same column.
+#define LURAK_CYCLES(n) OpTable[n].Cycles,
 extern const uint8_t CycleTable[256] = {LURAK_ALL_OPS(LURAK_CYCLES)};
 #undef LURAK_CYCLES
 
