@@ -304,6 +304,14 @@ StCircle:
         lda gdy + 1
         sta arg + 1
         jsr Plot4
+        ; on the diagonal the mirrored points are the same ones
+        lda gdx
+        cmp gdy
+        bne @mirror
+        lda gdx + 1
+        cmp gdy + 1
+        beq @next
+@mirror:
         lda gdy
         sta tmp3
         lda gdy + 1
@@ -313,7 +321,7 @@ StCircle:
         lda gdx + 1
         sta arg + 1
         jsr Plot4
-        inc gdy
+@next:  inc gdy
         bne @y
         inc gdy + 1
 @y:     lda gerr + 1
@@ -350,14 +358,30 @@ StCircle:
 @done:  rts
 @bad:   jmp Quantity
 
-; Plots (cx ± tmp3, cy ± arg).
-Plot4:  jsr PlotAt
+; Plots (cx ± tmp3, cy ± arg), each point once (so that inverting works).
+Plot4:  lda tmp3
+        ora tmp3 + 1
+        beq @twoY
+        lda arg
+        ora arg + 1
+        beq @twoX
+        jsr PlotAt
         jsr NegTmp3
         jsr PlotAt
         jsr NegArg
         jsr PlotAt
         jsr NegTmp3
-        jsr PlotAt
+        jmp PlotAt
+@twoX:  jsr PlotAt              ; (±a, 0)
+        jsr NegTmp3
+        jmp PlotAt
+@twoY:  jsr PlotAt              ; (0, ±b), or the centre alone
+        lda arg
+        ora arg + 1
+        beq @one
+        jsr NegArg
+        jmp PlotAt
+@one:   rts
 NegArg: lda #0
         sec
         sbc arg
@@ -390,6 +414,8 @@ PlotAt: lda gx2
         adc arg + 1
         sta gy + 1
         jmp PlotPoint
+
+LOOP_UNITS = 8                  ; the cycles of BEEP's loop around its delay, / 10
 
 ; BEEP pitch, length: a square wave of pitch Hz for length fiftieths of a
 ; second; pitch 0 or less is silence.
@@ -429,25 +455,34 @@ StBeep: jsr EvalInt
         lda gdx + 1
         sta acc + 1
         jsr UDivide             ; arg := the quotient
+        lda arg                 ; the half period counts against the time;
+        sta gdx                 ; the delay is shorter by the loop's own
+        lda arg + 1             ; 80 cycles
+        sta gdx + 1
         lda arg
         sec
-        sbc #8
+        sbc #LOOP_UNITS
         sta gstep
         lda arg + 1
         sbc #0
         sta gstep + 1
-        bcs @ok
-        lda #1
+        bcc @short
+        ora gstep
+        bne @ok
+@short: lda #1
         sta gstep
         lda #0
         sta gstep + 1
 @ok:    lda #$FF
         sta gsx                 ; the speaker flips
         bne @half
-@quiet: lda #100                ; silence in steps of 1000 cycles
+@quiet: lda #100                ; silence in steps of about 1000 cycles
         sta gstep
+        lda #100 + LOOP_UNITS
+        sta gdx
         lda #0
         sta gstep + 1
+        sta gdx + 1
         sta gsx
 @half:  lda gsx
         beq @silent
@@ -465,16 +500,18 @@ StBeep: jsr EvalInt
         ; time left -= the half period
         lda gerr
         sec
-        sbc gstep
+        sbc gdx
         sta gerr
         lda gerr + 1
-        sbc gstep + 1
+        sbc gdx + 1
         sta gerr + 1
         lda gmode
         sbc #0
         sta gmode
         bcc @done
         jsr CheckBreak
+        nop                     ; the loop to 80 cycles
+        nop
         jmp @half
 @done:  rts
 

@@ -55,6 +55,17 @@ TEST_F(BasicCore, GraphicsMatchBaseline) {
   ExpectMatchesBaseline(shot, "basic-graphics.bmp");
 }
 
+// A circle inverted on a clear screen lights exactly the pixels a circle set
+// there does: no point is drawn twice (which would invert it back).
+TEST_F(BasicCore, AnInvertedCircleLightsEveryPointOnce) {
+  const std::string screen = Type(
+      "10 FOR M=1 TO 2:CLS:CIRCLE 128,128,41,M:N=0\\n"
+      "20 FOR Y=87 TO 169:FOR X=87 TO 169:N=N+POINT(X,Y):NEXT:NEXT\\n"
+      "30 C(M)=N:NEXT:LOCATE 5,0:PRINT C(1)=C(2);C(1)>200\\nRUN\\n",
+      5000);
+  EXPECT_NE(screen.find("\n-1-1\nREADY\n"), std::string::npos) << screen;
+}
+
 // LOAD "name" passes over machine code and other BASIC recordings; the
 // program lists and runs.
 TEST_F(BasicCore, LoadTakesTheNamedBasicRecording) {
