@@ -991,12 +991,11 @@ AllocTemp:
         sta temptop
         bcc @same
         inc temptop + 1
-@same:  lda temptop + 1
-        cmp #>TEMPS_END
-        bcc @ok
-        lda temptop
-        cmp #<TEMPS_END
-        bcc @ok
+@same:  lda #<TEMPS_END           ; the space must end at TEMPS_END at most
+        cmp temptop
+        lda #>TEMPS_END
+        sbc temptop + 1
+        bcs @ok
         ldx #ERR_MEMORY
         jmp ErrorX
 @ok:    rts

@@ -125,6 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"10 A$=\"X\":A$=\"YY\":B$=\"KEEP\"\\n"
              "20 FOR I=1 TO 300:A$=RIGHT$(A$+STR$(I),200):NEXT:PRINT B$;LEN(A$);RIGHT$(A$,3)\\nRUN\\n",
              "KEEP200300"},
+        // Temporary strings of one statement beyond their space are refused.
+        Case{"A$=\"0123456789\":A$=A$+A$+A$+A$:A$=A$+A$+A$+A$+A$+A$:PRINT LEN(A$+\"\")*0+LEN(A$+\"\")+LEN(A$+\"\")"
+             "\\n",
+             "OUT OF MEMORY"},
         // Nesting deeper than the processor's stack allows is refused.
         Case{"PRINT ((((((((((((((((((((((((((((((1))))))))))))))))))))))))))))))\\n", "OUT OF MEMORY"},
         Case{"10 IF 2>1 THEN 30\\n20 PRINT \"NO\"\\n30 IF 0 THEN PRINT \"NO\"\\n40 PRINT \"YES\"\\nRUN\\n", "YES"}));
