@@ -44,7 +44,7 @@ void BM_MixMachineBus(benchmark::State& state) {
   lurak::Machine m("/nonexistent", host);
   host.machine = &m;
   lurak::MachineRef = &m;
-  m.settings.uspori = 0;
+  m.Config.uspori = 0;
   m.PacingOn = 0;
   StartMix(m.Cpu, m.Memory);
   for (auto _ : state) {

@@ -30,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The hook's refill: a loaded Budget never lasts.
   m.Cpu.Budget = m.Cpu.Period;
 
-  m.settings.uspori = static_cast<int8_t>(in.Byte());
-  m.settings.turbo = static_cast<int8_t>(in.Byte());
-  m.settings.zvuk = static_cast<int8_t>(in.Byte());
-  m.PacingOn = m.settings.uspori;
+  m.Config.uspori = static_cast<int8_t>(in.Byte());
+  m.Config.turbo = static_cast<int8_t>(in.Byte());
+  m.Config.zvuk = static_cast<int8_t>(in.Byte());
+  m.PacingOn = m.Config.uspori;
   int32_t tapePos = in.I32();
   // Mostly a position inside the image, sometimes anything at all.
   if (tapePos & 0x40000000) tapePos = static_cast<int32_t>(static_cast<uint32_t>(tapePos) % (TapeImageSize + 2));
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.TapeHighCount = in.Byte();
   for (int k = 0; k < 6; ++k) {
     int key = in.Byte();
-    if (key != VK_F10 && key != 0) FormKeyDown(m, key);
+    if (key != VkF10 && key != 0) FormKeyDown(m, key);
   }
   const uint16_t length = in.U16();
   // Mostly single steps; sometimes the real run loop for a few slices, ended

@@ -1,14 +1,14 @@
-// LoadRomSet with any bytes as either image, images missing, names that
-// reach the folder itself or run through a file, and any active set.
+// LoadRomSet over bytes: any bytes as either image and any active set.
 // Memory must come out exactly as the load rules say, with the error text
 // each case calls for, and nothing loaded outside the two ROM areas.
 #include <algorithm>
-#include <filesystem>
+#include <array>
+#include <span>
 #include <string>
 
 #include "FuzzSupport.h"
+#include "machine/MachineFiles.h"
 #include "media/IoError.h"
-#include "media/RomSet.h"
 
 using namespace lurak;
 using namespace lurak::fuzz;
@@ -17,56 +17,16 @@ namespace {
 
 constexpr size_t RomSize = 0x2000;
 
-enum class Kind { Present, Missing, EmptyName, InSubfolder, ThroughFile };
-
-struct Image {
-  Kind kind;
-  std::string name;
-  std::string_view bytes;
-};
-
-Image MakeImage(FuzzInput& in, const std::string& dir, const char* stem) {
-  Image img{static_cast<Kind>(in.Byte() % 5), stem, {}};
-  size_t len = in.U16() % (2 * RomSize + 2);
-  img.bytes = in.Text(len);
-  switch (img.kind) {
-    case Kind::Present:
-      WriteFile(dir + img.name, img.bytes.data(), img.bytes.size());
-      break;
-    case Kind::Missing:
-      break;
-    case Kind::EmptyName:
-      img.name.clear();
-      break;
-    case Kind::InSubfolder:
-      std::filesystem::create_directories(dir + "sub");
-      img.name = "sub/" + img.name;
-      WriteFile(dir + img.name, img.bytes.data(), img.bytes.size());
-      break;
-    case Kind::ThroughFile:
-      WriteFile(dir + "plain", "x", 1);
-      img.name = "plain/" + img.name;
-      break;
-  }
-  return img;
+std::span<const uint8_t> TakeImage(FuzzInput& in) {
+  const std::string_view bytes = in.Text(in.U16() % (2 * RomSize + 2));
+  return {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
 }
 
 // Loads one image as the rules say into expected; returns the error text,
 // empty when the image loaded whole.
-std::string Expect(const Image& img, std::array<uint8_t, 0x10000>& expected, size_t base) {
-  switch (img.kind) {
-    case Kind::Missing:
-      return "File not found";
-    case Kind::EmptyName:
-      return "File access denied";  // the name is the folder itself
-    case Kind::ThroughFile:
-      return "Invalid filename";
-    case Kind::Present:
-    case Kind::InSubfolder:
-      break;
-  }
-  size_t n = std::min(img.bytes.size(), RomSize);
-  std::copy_n(img.bytes.data(), n, expected.begin() + static_cast<std::ptrdiff_t>(base));
+std::string Expect(std::span<const uint8_t> image, std::array<uint8_t, 0x10000>& expected, size_t base) {
+  const size_t n = std::min(image.size(), RomSize);
+  std::copy_n(image.begin(), n, expected.begin() + static_cast<std::ptrdiff_t>(base));
   return n < RomSize ? "Read beyond end of file" : "";
 }
 
@@ -74,19 +34,14 @@ std::string Expect(const Image& img, std::array<uint8_t, 0x10000>& expected, siz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
-  const std::string dir = ScratchDir();
-  FuzzMachine fm(dir);
+  FuzzMachine fm;
   Machine& m = fm.m;
 
   uint8_t sel = in.Byte();
   int32_t aktivni = sel < 200 ? 1 + sel % 5 : in.I32();
-  Image bas = MakeImage(in, dir, "b.rom");
-  Image crt = MakeImage(in, dir, "c.rom");
-  m.settings.aktivni = aktivni;
-  if (aktivni >= 1 && aktivni <= 5) {
-    m.settings.bas[aktivni] = bas.name;
-    m.settings.crt[aktivni] = crt.name;
-  }
+  const std::span<const uint8_t> bas = TakeImage(in);
+  const std::span<const uint8_t> crt = TakeImage(in);
+  m.Config.aktivni = aktivni;
   // What the machine held before: all of it must go.
   for (size_t a = 0; a < m.Memory.size(); ++a) m.Memory[a] = static_cast<uint8_t>(a * 13 + 5);
 
@@ -102,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string error;
   try {
-    LoadRomSet(m);
+    LoadRomSet(m, bas, crt);
   } catch (const IoError& e) {
     error = e.what();
   }

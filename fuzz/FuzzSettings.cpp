@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "FuzzSupport.h"
+#include "machine/MachineFiles.h"
 #include "media/IoError.h"
-#include "media/Settings.h"
 
 using namespace lurak;
 using namespace lurak::fuzz;
@@ -68,10 +68,10 @@ int OneInput(const uint8_t* data, size_t size) {
   } catch (const IoError& e) {
     // Only the tape the file names can fail to load, and it is named.
     FUZZ_CHECK(!absent && IsStandardIoText(e.what()), std::string("ReadSettings: ") + e.what());
-    FUZZ_CHECK(!m.settings.datoteka.empty(), std::string("error without a tape: ") + e.what());
+    FUZZ_CHECK(!m.Config.datoteka.empty(), std::string("error without a tape: ") + e.what());
     return 0;
   }
-  const Settings first = m.settings;
+  const Settings first = m.Config;
 
   if (absent) {
     std::vector<uint8_t> made = ReadFile(path);
@@ -94,16 +94,16 @@ int OneInput(const uint8_t* data, size_t size) {
   }
 
   // Closing: the eight keys go back, from what the program may have changed.
-  m.settings.aktivni = static_cast<int32_t>(mode) - 100;
-  m.settings.x2 ^= 1;
-  m.settings.xk = first.xk / 2 - 7;
-  m.settings.uspori = first.uspori == 1 ? 0 : 1;
+  m.Config.aktivni = static_cast<int32_t>(mode) - 100;
+  m.Config.x2 ^= 1;
+  m.Config.xk = first.xk / 2 - 7;
+  m.Config.uspori = first.uspori == 1 ? 0 : 1;
   try {
     WriteSettings(m);
   } catch (const IoError& e) {
     FUZZ_CHECK(false, std::string("WriteSettings: ") + e.what());
   }
-  const Settings written = m.settings;
+  const Settings written = m.Config;
 
   FuzzMachine again(dir);
   try {
@@ -112,7 +112,7 @@ int OneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(IsStandardIoText(e.what()) && !written.datoteka.empty(), std::string("second read: ") + e.what());
     return 0;
   }
-  const Settings& back = again.m.settings;
+  const Settings& back = again.m.Config;
   FUZZ_CHECK(back.aktivni == written.aktivni && back.x2 == written.x2 && back.xk == written.xk &&
                  back.yk == written.yk && back.uspori == written.uspori && back.zvuk == written.zvuk &&
                  back.turbo == written.turbo && back.datoteka == written.datoteka,

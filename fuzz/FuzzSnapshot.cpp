@@ -11,8 +11,8 @@
 #include "FuzzSupport.h"
 #include "cpu/Cpu6502.h"
 #include "machine/Bus.h"
+#include "machine/MachineFiles.h"
 #include "media/IoError.h"
-#include "media/Snapshot.h"
 
 using namespace lurak;
 using namespace lurak::fuzz;

@@ -73,7 +73,7 @@ void ResetMachine(Machine& m, const std::string& programDir) {
   if (m.ProgramDir.back() != '/') m.ProgramDir += '/';
   m.Memory.fill(0xFF);
   m.Cpu = CpuState{};
-  m.settings = Settings{};
+  m.Config = Settings{};
   m.RunState = ReqStop;
   m.PacingOn = 0;
   m.SliceStartTick = 0;

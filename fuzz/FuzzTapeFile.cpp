@@ -9,15 +9,14 @@
 #include <cstring>
 
 #include "FuzzSupport.h"
+#include "machine/TapePlayer.h"
 #include "media/IoError.h"
-#include "media/Tape.h"
 
 using namespace lurak;
 using namespace lurak::fuzz;
 
 namespace {
 
-constexpr int EntrySize = 18;
 constexpr size_t EarlierTape = 5000;
 
 void Prepare(Machine& m) {
@@ -40,10 +39,10 @@ void CheckRead(const Machine& m, const uint8_t* data, size_t size, const std::ve
 
   int previous = -1;
   for (const TapeListLine& line : lines) {
-    FUZZ_CHECK(line.entry > previous && line.entry < TapeDirectorySize / EntrySize,
+    FUZZ_CHECK(line.entry > previous && line.entry < TapeEntryCount,
                "line entry " + std::to_string(line.entry));
     previous = line.entry;
-    const uint8_t* e = m.TapeDirectory.data() + EntrySize * line.entry;
+    const uint8_t* e = m.TapeDirectory.data() + TapeEntrySize * line.entry;
     const char kind = static_cast<char>(e[13]);
     FUZZ_CHECK(kind != ' ', "an empty entry is listed");
     const std::string& t = line.text;
@@ -62,7 +61,7 @@ void CheckRead(const Machine& m, const uint8_t* data, size_t size, const std::ve
   }
   // Every used entry is listed.
   size_t used = 0;
-  for (int i = 0; i < TapeDirectorySize / EntrySize; ++i) used += m.TapeDirectory[EntrySize * i + 13] != ' ';
+  for (int i = 0; i < TapeEntryCount; ++i) used += m.TapeDirectory[TapeEntrySize * i + 13] != ' ';
   FUZZ_CHECK(used == lines.size(), "listed " + std::to_string(lines.size()) + " of " + std::to_string(used));
 }
 
@@ -74,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   FuzzMachine fromFile;
   Prepare(fromFile.m);
-  fromFile.m.settings.datoteka = path;
+  fromFile.m.Config.datoteka = path;
   std::vector<TapeListLine> lines;
   try {
     lines = UcitajKazetu(fromFile.m);
@@ -95,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The dialog's OK on each listed entry, then a loader polling the tape.
   Machine& m = fromBuffer.m;
-  m.settings.turbo = 0;
-  m.settings.zvuk = 1;
+  m.Config.turbo = 0;
+  m.Config.zvuk = 1;
   for (const TapeListLine& line : lines) {
     const int32_t start = TapeEntryOffset(m.TapeDirectory, line.entry);
     m.TapePos = start;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "FuzzSupport.h"
-#include "media/Tape.h"
+#include "machine/TapePlayer.h"
 
 using namespace lurak;
 using namespace lurak::fuzz;
@@ -30,10 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.TapeBitMask = in.Byte();
   m.TapeLowCount = in.Byte();
   m.TapeHighCount = in.Byte();
-  m.settings.turbo = static_cast<int8_t>(in.Byte());
-  m.settings.zvuk = static_cast<int8_t>(in.Byte());
-  m.settings.uspori = static_cast<int8_t>(in.Byte());
-  m.PacingOn = m.settings.uspori;
+  m.Config.turbo = static_cast<int8_t>(in.Byte());
+  m.Config.zvuk = static_cast<int8_t>(in.Byte());
+  m.Config.uspori = static_cast<int8_t>(in.Byte());
+  m.PacingOn = m.Config.uspori;
   m.SoundLength = static_cast<int32_t>(in.U32() % (SoundBufferSize + 1));
   const unsigned reads = 1 + in.U16() % 20000u;
 
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint64_t image = Digest(m.TapeImage.get(), TapeImageSize);
 
   const bool inside = pos > 0 && pos < TapeImageSize;
-  const bool tones = m.settings.zvuk > 0 && m.settings.turbo == 0;
+  const bool tones = m.Config.zvuk > 0 && m.Config.turbo == 0;
   const int32_t pacing = m.PacingOn;
   for (unsigned r = 0; r < reads; ++r) {
     const int32_t before = m.SoundLength;
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  "TapePos " + std::to_string(posBefore) + " -> " + std::to_string(m.TapePos));
     else
       FUZZ_CHECK(m.TapePos == pos, "TapePos moved outside the image: " + std::to_string(m.TapePos));
-    if (m.settings.turbo != 1) FUZZ_CHECK(m.PacingOn == pacing, "pacing changed outside fast mode");
+    if (m.Config.turbo != 1) FUZZ_CHECK(m.PacingOn == pacing, "pacing changed outside fast mode");
     else FUZZ_CHECK(m.PacingOn == pacing || m.PacingOn == 0, "fast mode set pacing");
   }
   FUZZ_CHECK(Digest(m.TapeImage.get(), TapeImageSize) == image, "the tape image was written");

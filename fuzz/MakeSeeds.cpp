@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "media/Settings.h"
-#include "media/Snapshot.h"
+#include "machine/MachineFiles.h"
 
 using namespace lurak;
 using namespace lurak::fuzz;
@@ -155,33 +154,32 @@ void SettingsSeeds() {
   Put("settings", "named-tape", withText(0, "[kazeta]\r\nzvuk=0\r\nturbo=1\r\ndatoteka=kaseta.tap\r\n"));
 }
 
-// ---- ROM sets: set, then each image as kind, length, bytes
+// ---- ROM sets: set, then each image as length, bytes
 void RomSeeds() {
-  auto image = [](Bytes& b, unsigned kind, size_t len, uint8_t fill) {
-    U8(b, kind);
+  auto image = [](Bytes& b, size_t len, uint8_t fill) {
     U16(b, static_cast<unsigned>(len));
     for (size_t i = 0; i < len; ++i) U8(b, static_cast<unsigned>(fill + i));
   };
   Bytes b;
   U8(b, 1);
-  image(b, 0, 8192, 0x10);
-  image(b, 0, 8192, 0x80);
+  image(b, 8192, 0x10);
+  image(b, 8192, 0x80);
   Put("romset", "whole", b);
   b.clear();
   U8(b, 2);
-  image(b, 3, 100, 1);
-  image(b, 0, 10, 2);
-  Put("romset", "short-bas-subfolder", b);
+  image(b, 100, 1);
+  image(b, 10, 2);
+  Put("romset", "short-bas", b);
   b.clear();
   U8(b, 4);
-  image(b, 0, 9000, 3);
-  image(b, 1, 0, 0);
-  Put("romset", "long-bas-missing-crt", b);
+  image(b, 9000, 3);
+  image(b, 0, 0);
+  Put("romset", "long-bas-empty-crt", b);
   b.clear();
-  U8(b, 0);
-  image(b, 2, 0, 0);
-  image(b, 4, 0, 0);
-  Put("romset", "folder-name", b);
+  U8(b, 3);
+  image(b, 8192, 4);
+  image(b, 8191, 5);
+  Put("romset", "short-crt", b);
   b.clear();
   U8(b, 250);
   U32(b, 0);

@@ -17,16 +17,16 @@ struct MatrixRow {
 };
 
 constexpr MatrixRow Matrix[10] = {
-    {{39, 40, 38, 37}, {0, 0, 17, 13}},       // 0x87FC / 0x87FD  arrows; Control, Return
-    {{115, 114, 113, 112}, {0, 0, 16, 32}},   // 0x87FA / 0x87FB  F4..F1; Shift, Space
-    {{'6', 'T', 'Z', 'R'}, {0, 0, '4', '5'}},  // 0x87F6 / 0x87F7
-    {{'7', 'U', 'I', 'O'}, {0, 0, '9', '8'}},  // 0x87EE / 0x87EF
-    {{'1', 'W', 'Q', 'E'}, {0, 0, '3', '2'}},  // 0x87DE / 0x87DF
-    {{'M', 'K', 'J', 'L'}, {0, 0, 190, 188}},  // 0x87BE / 0x87BF  period, comma
-    {{'Y', 'S', 'A', 'D'}, {0, 0, 'C', 'X'}},  // 0x877E / 0x877F
-    {{'N', 'G', 'H', 'F'}, {0, 0, 'V', 'B'}},  // 0x86FE / 0x86FF
-    {{187, 220, 222, 186}, {0, 0, 192, 8}},    // 0x85FE / 0x85FF  = \ ' ; ` Backspace
-    {{191, 219, 221, 'P'}, {0, 0, '0', 189}},  // 0x83FE / 0x83FF  / [ ] P 0 -
+    {{VkRight, VkDown, VkUp, VkLeft}, {0, 0, VkControl, VkReturn}},         // 0x87FC / 0x87FD
+    {{VkF4, VkF3, VkF2, VkF1}, {0, 0, VkShift, VkSpace}},                   // 0x87FA / 0x87FB
+    {{'6', 'T', 'Z', 'R'}, {0, 0, '4', '5'}},                               // 0x87F6 / 0x87F7
+    {{'7', 'U', 'I', 'O'}, {0, 0, '9', '8'}},                               // 0x87EE / 0x87EF
+    {{'1', 'W', 'Q', 'E'}, {0, 0, '3', '2'}},                               // 0x87DE / 0x87DF
+    {{'M', 'K', 'J', 'L'}, {0, 0, VkOemPeriod, VkOemComma}},                // 0x87BE / 0x87BF
+    {{'Y', 'S', 'A', 'D'}, {0, 0, 'C', 'X'}},                               // 0x877E / 0x877F
+    {{'N', 'G', 'H', 'F'}, {0, 0, 'V', 'B'}},                               // 0x86FE / 0x86FF
+    {{VkOemPlus, VkOem5, VkOem7, VkOem1}, {0, 0, VkOem3, VkBack}},          // 0x85FE / 0x85FF  = \ ' ; `
+    {{VkOem2, VkOem4, VkOem6, 'P'}, {0, 0, '0', VkOemMinus}},               // 0x83FE / 0x83FF  / [ ] P 0 -
 };
 
 // Changes of one key that may wait; beyond, the last waiting press and
@@ -79,12 +79,12 @@ uint8_t Machine::ReadKeyMatrix(uint16_t address) const {
 }
 
 void FormKeyDown(Machine& m, int key) {
-  if (key == VK_F12) m.host.ShowMemoryViewer();
-  if (key == VK_F10) {
+  if (key == VkF12) m.HostRef.ShowMemoryViewer();
+  if (key == VkF10) {
     try {
       WriteCapture(m);
     } catch (const IoError& e) {
-      m.host.ShowError(e.what());
+      m.HostRef.ShowError(e.what());
       return;
     }
   }

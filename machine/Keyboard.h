@@ -1,15 +1,13 @@
-// Host keys (Windows virtual-key codes) into KeyState, and the matrix the
+// Host keys (virtual-key codes, machine/VirtualKeys.h) into KeyState, and the matrix the
 // processor reads at the 20 keyboard addresses.
 #pragma once
 
 #include <cstdint>
 
 #include "machine/Machine.h"
+#include "machine/VirtualKeys.h"
 
 namespace lurak {
-
-inline constexpr int VK_F10 = 121;
-inline constexpr int VK_F12 = 123;
 
 // The main window's key-down: F12 shows the memory viewer, F10 writes the
 // capture (an error is shown through the host and the key is then not

@@ -8,7 +8,7 @@ namespace lurak {
 alignas(64) MemoryArray MachineMemory;
 
 Machine::Machine(std::string programDir, Host& h)
-    : host(h),
+    : HostRef(h),
       ProgramDir(std::move(programDir)),
       TapeImage(new uint8_t[TapeImageSize]()),
       SoundBuffer(new uint8_t[SoundBufferSize]()) {

@@ -10,11 +10,10 @@
 #include "cpu/CpuState.h"
 #include "machine/Host.h"
 #include "media/Settings.h"
+#include "media/Tape.h"
 
 namespace lurak {
 
-inline constexpr int32_t TapeImageSize = 0xFFFFF;
-inline constexpr int32_t TapeDirectorySize = 360;
 inline constexpr int32_t SoundBufferSize = 200000;
 inline constexpr int32_t DefaultPeriod = 20000;
 inline constexpr uint16_t ScreenStart = 0x6000;
@@ -43,7 +42,7 @@ struct Machine {
   Machine& operator=(const Machine&) = delete;
   ~Machine();
 
-  Host& host;
+  Host& HostRef;  // the window, runner or test that hosts the machine
   std::string ProgramDir;  // ends in '/' ("./" for the current directory)
 
   // Memory and processor
@@ -51,7 +50,7 @@ struct Machine {
   CpuState Cpu{};
 
   // Settings and run control
-  Settings settings;
+  Settings Config;  // the settings file's values
   uint8_t RunState = ReqStop;
   int32_t PacingOn = 0;
   uint32_t SliceStartTick = 0;
@@ -66,7 +65,7 @@ struct Machine {
   uint8_t TapeBitMask = 1;
   uint8_t TapeLowCount = 0;
   uint8_t TapeHighCount = 0;
-  std::array<uint8_t, TapeDirectorySize> TapeDirectory{};  // the tape dialog's copy
+  TapeDirectoryBytes TapeDirectory{};  // the tape dialog's copy
 
   // Keyboard
   std::array<uint8_t, 256> KeyState{};
@@ -90,7 +89,7 @@ struct Machine {
 
   // Devices behind the bus (cold paths: the bus calls them only for their
   // addresses).
-  uint8_t TapeInput();                               // media/TapePlayer.cpp
+  uint8_t TapeInput();                               // machine/TapePlayer.cpp
   uint8_t ReadKeyMatrix(uint16_t address) const;     // machine/Keyboard.cpp
   void SpeakerWrite();                               // machine/Sound.cpp
 };

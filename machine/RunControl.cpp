@@ -5,11 +5,10 @@
 #include "cpu/Cpu6502.h"
 #include "machine/Bus.h"
 #include "machine/Keyboard.h"
+#include "machine/MachineFiles.h"
 #include "machine/Sound.h"
 #include "machine/Video.h"
 #include "media/IoError.h"
-#include "media/RomSet.h"
-#include "media/Settings.h"
 
 namespace lurak {
 
@@ -23,13 +22,13 @@ constexpr uint32_t PacedSliceMs = 15;
 constexpr uint32_t MaxQueueWaitMs = 100;
 
 void WaitForSoundQueue(Machine& m) {
-  AudioOut& audio = m.host.Audio();
+  AudioOut& audio = m.HostRef.Audio();
   uint32_t waited = 0;
   for (size_t queued = audio.Queued(); queued > MaxQueuedSamples && waited < MaxQueueWaitMs;
        queued = audio.Queued()) {
     const uint32_t excessMs = static_cast<uint32_t>((queued - MaxQueuedSamples) * 1000 / SampleRate);
     const uint32_t ms = std::clamp<uint32_t>(excessMs, 1, MaxQueueWaitMs - waited);
-    m.host.Sleep(ms);
+    m.HostRef.Sleep(ms);
     waited += ms;
   }
 }
@@ -45,8 +44,8 @@ void InitialState(Machine& m) {
   m.TapeBitMask = 1;
   m.TapeLowCount = 0;
   m.TapeHighCount = 0;
-  m.host.SetCaption("Lurak emulator - verzija " + m.VersionText);
-  m.settings.datoteka.clear();
+  m.HostRef.SetCaption("Lurak emulator - verzija " + m.VersionText);
+  m.Config.datoteka.clear();
   m.Memory.fill(0xFF);
   m.FrameBitmap.fill(0);
   // BitReverse is a constant table.
@@ -58,12 +57,12 @@ void FormCreate(Machine& m) {
   InitialState(m);
   try {
     ReadSettings(m);
-    m.host.SettingsRead();
-    m.host.SizeWindow();
+    m.HostRef.SettingsRead();
+    m.HostRef.SizeWindow();
     LoadRomSet(m);
-    m.LoadedRomSet = m.settings.aktivni;
+    m.LoadedRomSet = m.Config.aktivni;
   } catch (const IoError& e) {
-    m.host.ShowError(e.what());
+    m.HostRef.ShowError(e.what());
   }
   // The wave format is fixed (unsigned 8-bit mono at SampleRate) and always
   // in place, so a later Run has sound even after a failed start-up.
@@ -74,14 +73,14 @@ void BeginRun(Machine& m) {
   MachineRef = &m;
   OpenSound(m);
   m.RunState = ReqNone;
-  m.host.SetToolbarRunning(true);
+  m.HostRef.SetToolbarRunning(true);
   CpuReset<MachineBus>(m.Cpu);
   SettleKeys(m);
   m.SpeakerLevel = 0;
   m.LastWriteBudget = m.Cpu.Period;
   m.SoundLength = 0;
   m.PiledSamples = 0;
-  m.SliceStartTick = m.host.Ticks();
+  m.SliceStartTick = m.HostRef.Ticks();
 }
 
 void Run(Machine& m) {
@@ -104,14 +103,14 @@ uint8_t CpuLoop(Machine& m) {
   m.PiledSamples = m.SoundLength;
   RenderScreen(m);
   if (paced) {
-    const uint32_t elapsed = m.host.Ticks() - m.SliceStartTick;
-    if (elapsed < PacedSliceMs) m.host.Sleep(PacedSliceMs - elapsed);
+    const uint32_t elapsed = m.HostRef.Ticks() - m.SliceStartTick;
+    if (elapsed < PacedSliceMs) m.HostRef.Sleep(PacedSliceMs - elapsed);
     WaitForSoundQueue(m);
   }
-  m.PacingOn = m.settings.uspori;
+  m.PacingOn = m.Config.uspori;
   KeysAtSliceEnd(m);
-  m.host.ProcessMessages();
-  m.SliceStartTick = m.host.Ticks();
+  m.HostRef.ProcessMessages();
+  m.SliceStartTick = m.HostRef.Ticks();
   return m.RunState;
 }
 
@@ -119,8 +118,8 @@ void Stop(Machine& m) {
   CloseSound(m);
   m.RunState = ReqStop;
   ++m.StopCount;
-  m.host.SetToolbarRunning(false);
-  m.host.SetStatusText("");
+  m.HostRef.SetToolbarRunning(false);
+  m.HostRef.SetStatusText("");
   std::fill(m.Memory.begin() + ScreenStart, m.Memory.begin() + ScreenStart + 0x2000, uint8_t{0});
   RenderScreen(m);
 }
@@ -128,8 +127,8 @@ void Stop(Machine& m) {
 void Reset(Machine& m) {
   const uint32_t stops = m.StopCount;
   m.RunState = ReqStop;
-  m.host.ProcessMessages();
-  m.host.Sleep(1000);
+  m.HostRef.ProcessMessages();
+  m.HostRef.Sleep(1000);
   // A Stop clicked during the event delivery above wins: the run ends, as
   // the toolbar already shows.
   if (m.StopCount != stops) return;
@@ -143,7 +142,7 @@ void Close(Machine& m) {
   try {
     WriteSettings(m);
   } catch (const IoError& e) {
-    m.host.ShowError(e.what());
+    m.HostRef.ShowError(e.what());
   }
 }
 

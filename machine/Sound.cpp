@@ -1,8 +1,19 @@
 #include "machine/Sound.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace lurak {
+
+void AppendSamples(Machine& m, uint8_t value, int32_t count) {
+  // With pacing off nothing is handed to the device, and a long enough
+  // stretch fills the buffer: what does not fit is dropped.
+  const int32_t room = SoundBufferSize - std::clamp(m.SoundLength, 0, SoundBufferSize);
+  const int32_t n = std::min(count, room);
+  if (n <= 0) return;
+  std::memset(m.SoundBuffer.get() + (SoundBufferSize - room), value, static_cast<size_t>(n));
+  m.SoundLength = SoundBufferSize - room + n;
+}
 
 void Machine::SpeakerWrite() {
   // Budget already counts the writing instruction. The samples describe the
@@ -16,10 +27,10 @@ void Machine::SpeakerWrite() {
   SpeakerLevel ^= 0xFF;
 }
 
-void OpenSound(Machine& m) { m.host.Audio().Open(); }
+void OpenSound(Machine& m) { m.HostRef.Audio().Open(); }
 
 void FlushSound(Machine& m) {
-  AudioOut& audio = m.host.Audio();
+  AudioOut& audio = m.HostRef.Audio();
   // After an unpaced stretch the buffer may hold seconds of sound that the
   // device would play long after the fact, and the pacing wait would hold
   // the machine back until it had. Only its newest part is kept: the older
@@ -36,6 +47,6 @@ void FlushSound(Machine& m) {
   m.PiledSamples = 0;
 }
 
-void CloseSound(Machine& m) { m.host.Audio().Close(); }
+void CloseSound(Machine& m) { m.HostRef.Audio().Close(); }
 
 }  // namespace lurak

@@ -57,7 +57,7 @@ static void ReverseScreenBytes(const uint8_t* screen, uint8_t* frame, size_t siz
 
 void RenderScreen(Machine& m) {
   ReverseScreenBytes(m.Memory.data() + ScreenStart, m.FrameBitmap.data(), m.FrameBitmap.size());
-  m.host.PresentFrame();
+  m.HostRef.PresentFrame();
 }
 
 std::vector<uint8_t> EncodeCapture(const std::array<uint8_t, 8192>& frame) {

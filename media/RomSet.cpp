@@ -1,5 +1,6 @@
 #include "media/RomSet.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "media/FileIo.h"
@@ -9,27 +10,42 @@ namespace lurak {
 
 namespace {
 
-inline constexpr size_t RomImageSize = 0x2000;
-
-// The image's first 8 KB at base; a shorter file leaves what it had there.
-void LoadRomImage(Machine& m, const std::string& name, uint16_t base) {
-  InFile in(m.ProgramDir + name);
-  in.ReadExactAt(0, m.Memory.data() + base, RomImageSize);
-  in.Close();
-}
-
-}  // namespace
-
-void LoadRomSet(Machine& m) {
-  m.Memory.fill(0xFF);
-  const int32_t n = m.settings.aktivni;
+// Fills memory with 0xFF and refuses a set outside 1..5.
+void StartRomSet(std::span<uint8_t, 0x10000> memory, int32_t n) {
+  std::fill(memory.begin(), memory.end(), uint8_t{0xFF});
   if (n < 1 || n > 5) {
     char text[48];
     std::snprintf(text, sizeof text, "ROM set %d is not defined", static_cast<int>(n));
     throw IoError(text);
   }
-  LoadRomImage(m, m.settings.bas[n], 0xC000);
-  LoadRomImage(m, m.settings.crt[n], 0xE000);
+}
+
+// The image's first 8 KB at base; a shorter file leaves what it had there.
+void LoadRomImage(std::span<uint8_t, 0x10000> memory, const std::string& path, uint16_t base) {
+  InFile in(path);
+  in.ReadExactAt(0, memory.data() + base, RomImageSize);
+  in.Close();
+}
+
+void LoadRomImage(std::span<uint8_t, 0x10000> memory, std::span<const uint8_t> image, uint16_t base) {
+  const size_t n = std::min(image.size(), RomImageSize);
+  std::copy_n(image.begin(), n, memory.begin() + base);
+  if (n < RomImageSize) throw IoError(ReadBeyondEnd);
+}
+
+}  // namespace
+
+void LoadRomSet(std::span<uint8_t, 0x10000> memory, const Settings& s, const std::string& programDir) {
+  StartRomSet(memory, s.aktivni);
+  LoadRomImage(memory, programDir + s.bas[s.aktivni], BasicRomBase);
+  LoadRomImage(memory, programDir + s.crt[s.aktivni], CrtRomBase);
+}
+
+void LoadRomSet(std::span<uint8_t, 0x10000> memory, int32_t aktivni, std::span<const uint8_t> bas,
+                std::span<const uint8_t> crt) {
+  StartRomSet(memory, aktivni);
+  LoadRomImage(memory, bas, BasicRomBase);
+  LoadRomImage(memory, crt, CrtRomBase);
 }
 
 }  // namespace lurak

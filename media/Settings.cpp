@@ -3,11 +3,9 @@
 #include <cstring>
 #include <optional>
 
-#include "machine/Machine.h"
 #include "media/FileIo.h"
 #include "media/Ini.h"
 #include "media/IoError.h"
-#include "media/Tape.h"
 
 namespace lurak {
 
@@ -46,8 +44,8 @@ std::string SettingsPath(const std::string& programDir) {
   return path + SettingsFileName;
 }
 
-void ReadSettings(Machine& m) {
-  const std::string path = SettingsPath(m.ProgramDir);
+std::optional<std::string> ReadSettings(const std::string& programDir, Settings& s) {
+  const std::string path = SettingsPath(programDir);
   if (!FileExists(path)) ReplaceFile(path, DefaultSettingsText, std::strlen(DefaultSettingsText));
 
   // The file is read and split once. One too long to be a settings file is
@@ -60,7 +58,6 @@ void ReadSettings(Machine& m) {
     tooLarge = true;
   }
   const IniText ini(text.value_or(""));
-  Settings& s = m.settings;
   s.aktivni = ini.GetInteger("rom", "aktivni", 1);
   for (int n = 1; n <= 5; ++n) {
     const std::string digit = std::to_string(n);
@@ -72,29 +69,15 @@ void ReadSettings(Machine& m) {
   s.xk = ini.GetInteger("ekran", "xk", 1);
   s.yk = ini.GetInteger("ekran", "yk", 0);
   s.uspori = ini.GetInteger("emulacija", "uspori", 1);
-  m.PacingOn = s.uspori;
   s.zvuk = ini.GetInteger("kazeta", "zvuk", 1);
   s.turbo = ini.GetInteger("kazeta", "turbo", 1);
   s.datoteka = ini.Get("kazeta", "datoteka", "");
-  if (tooLarge) m.host.ShowError(FileTooLarge(path));
-
-  if (!s.datoteka.empty()) {
-    if (FileExists(s.datoteka)) {
-      m.TapePos = TapeDirectorySize;
-      LoadTapeImage(m, s.datoteka);
-    } else {
-      s.datoteka.clear();
-    }
-  }
+  if (tooLarge) return FileTooLarge(path);
+  return std::nullopt;
 }
 
-void WriteSettings(Machine& m) {
-  const std::string path = SettingsPath(m.ProgramDir);
-  const Settings& s = m.settings;
-  // The window's place at closing time, so that a moved window opens where
-  // the user left it.
-  int left = s.xk, top = s.yk;
-  m.host.WindowPosition(left, top);
+void WriteSettings(const std::string& programDir, const Settings& s, int left, int top) {
+  const std::string path = SettingsPath(programDir);
   if (!IniValueFits(s.datoteka)) throw IoError(UnableToWrite(path));
   // All eight keys in one replace of the file: it holds the old values or
   // the new, never a mix.

@@ -2,11 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace lurak {
-
-struct Machine;
 
 // Fields carry the names of their keys. Numbers start at 0 and texts empty:
 // that is what stays when reading the settings fails.
@@ -31,11 +30,14 @@ extern const char* const DefaultSettingsText;
 
 std::string SettingsPath(const std::string& programDir);
 
-// Creates the default file when absent, fills m.settings and m.PacingOn and
-// loads the tape named by datoteka. Throws IoError.
-void ReadSettings(Machine& m);
-// Writes the eight keys the program changes; the window position comes from
-// the host. Throws IoError ("Unable to write to %s").
-void WriteSettings(Machine& m);
+// Creates the default file in programDir when absent, then fills s from
+// it. A file too large to be a settings file is not read (s gets the
+// defaults) and its error text is returned, for the caller to show; the
+// reading goes on. Throws IoError.
+std::optional<std::string> ReadSettings(const std::string& programDir, Settings& s);
+// Writes the eight keys the program changes, with left and top as the
+// window's position, in one replace of the file. Throws IoError ("Unable to
+// write to %s").
+void WriteSettings(const std::string& programDir, const Settings& s, int left, int top);
 
 }  // namespace lurak

@@ -1,12 +1,13 @@
-// Snapshots: the 32-byte CpuState image and Memory 0x0000..0x7FFF.
+// Snapshots: the 32-byte CpuState image and memory 0x0000..0x7FFF.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "machine/Machine.h"
+#include "cpu/CpuState.h"
 
 namespace lurak {
 
@@ -14,12 +15,12 @@ inline constexpr size_t SnapshotSize = 32800;
 
 // Writes through a temporary file renamed over path when complete; on
 // failure the earlier file is kept. Throws IoError.
-void SaveSnapshot(const Machine& m, const std::string& path);
+void SaveSnapshot(const CpuState& cpu, std::span<const uint8_t, 0x10000> memory, const std::string& path);
 // The file's bytes, for a save without a file.
-std::vector<uint8_t> SnapshotImage(const Machine& m);
+std::vector<uint8_t> SnapshotImage(const CpuState& cpu, std::span<const uint8_t, 0x10000> memory);
 // A file shorter than SnapshotSize changes nothing ("Read beyond end of
-// file"); Period always keeps the running machine's value. Throws IoError.
-void LoadSnapshot(Machine& m, const std::string& path);
-void LoadSnapshot(Machine& m, const uint8_t* data, size_t size);
+// file"); Period always keeps cpu's value. Throws IoError.
+void LoadSnapshot(CpuState& cpu, std::span<uint8_t, 0x10000> memory, const std::string& path);
+void LoadSnapshot(CpuState& cpu, std::span<uint8_t, 0x10000> memory, const uint8_t* data, size_t size);
 
 }  // namespace lurak

@@ -1,4 +1,5 @@
-// The tape player's files: tape images, the directory and its list lines.
+// Tape files: the tape image, its directory and the directory's list lines,
+// on plain buffers.
 #pragma once
 
 #include <array>
@@ -7,17 +8,30 @@
 #include <string>
 #include <vector>
 
-#include "machine/Machine.h"
-
 namespace lurak {
 
-// Reads up to TapeImageSize bytes into TapeImage (a shorter file leaves the
-// rest as it was); TapePos is not changed. Throws IoError.
-void LoadTapeImage(Machine& m, const std::string& path);
-void LoadTapeImage(Machine& m, const uint8_t* data, size_t size);
+// The most of a tape file that is held and played.
+inline constexpr int32_t TapeImageSize = 0xFFFFF;
 
-// One bit's tone into the sample buffer.
-void AppendTapeTone(Machine& m, bool bit);
+// The directory at the front of a tape file: 20 entries of 18 bytes. An
+// entry holds the 24-bit offset of its recording's data (bytes 0-2), a
+// 10-character name (3-12), the kind (13, a space for an empty entry) and
+// two words (14-15, 16-17): the block count of a kind 'B' recording, the
+// addresses of any other.
+inline constexpr int32_t TapeEntrySize = 18;
+inline constexpr int32_t TapeEntryCount = 20;
+inline constexpr int32_t TapeDirectorySize = TapeEntrySize * TapeEntryCount;  // 360
+inline constexpr int32_t TapeEntryName = 3;
+inline constexpr int32_t TapeEntryNameSize = 10;
+inline constexpr int32_t TapeEntryKind = 13;
+inline constexpr int32_t TapeEntryWords = 14;
+
+using TapeDirectoryBytes = std::array<uint8_t, TapeDirectorySize>;
+
+// Reads up to TapeImageSize bytes into image (TapeImageSize bytes); a shorter
+// file leaves the rest as it was. Throws IoError.
+void LoadTapeImage(uint8_t* image, const std::string& path);
+void LoadTapeImage(uint8_t* image, const uint8_t* data, size_t size);
 
 // One line of the tape dialog's list, with the directory entry it was built
 // from.
@@ -27,15 +41,16 @@ struct TapeListLine {
 };
 
 // The list of a directory: one line per entry whose kind is not a space.
-std::vector<TapeListLine> BuildTapeList(const std::array<uint8_t, TapeDirectorySize>& dir);
+std::vector<TapeListLine> BuildTapeList(const TapeDirectoryBytes& dir);
 // The 24-bit offset of entry i.
-int32_t TapeEntryOffset(const std::array<uint8_t, TapeDirectorySize>& dir, int entry);
+int32_t TapeEntryOffset(const TapeDirectoryBytes& dir, int entry);
 
-// Reads the file named by settings.datoteka: its first 360 bytes into
-// TapeDirectory, the whole file into TapeImage; returns the list lines.
-// Throws IoError.
-std::vector<TapeListLine> UcitajKazetu(Machine& m);
+// Reads the tape file at path: its first 360 bytes into dir (a shorter file
+// replaces only their front), the whole file into image; returns the list
+// lines. Throws IoError.
+std::vector<TapeListLine> UcitajKazetu(const std::string& path, TapeDirectoryBytes& dir, uint8_t* image);
 // The same for a file's bytes already in memory.
-std::vector<TapeListLine> UcitajKazetu(Machine& m, const uint8_t* data, size_t size);
+std::vector<TapeListLine> UcitajKazetu(const uint8_t* data, size_t size, TapeDirectoryBytes& dir,
+                                       uint8_t* image);
 
 }  // namespace lurak

@@ -1,5 +1,5 @@
-// The tape file's directory: 20 entries of 18 bytes at the front of the
-// file, each naming a recording and where its data starts.
+// Tape files: the image played into the machine and the directory of
+// recordings at its front.
 #include <algorithm>
 #include <cstdio>
 
@@ -10,52 +10,62 @@ namespace lurak {
 
 namespace {
 
-inline constexpr int EntrySize = 18;
-inline constexpr int EntryCount = TapeDirectorySize / EntrySize;
-
 unsigned Word(const uint8_t* p) { return static_cast<unsigned>(p[0] | p[1] << 8); }
 
 }  // namespace
 
-std::vector<TapeListLine> BuildTapeList(const std::array<uint8_t, TapeDirectorySize>& dir) {
+void LoadTapeImage(uint8_t* image, const std::string& path) {
+  InFile in(path);
+  // A short file is no error: the bytes beyond it keep the earlier tape's.
+  in.ReadAt(0, image, TapeImageSize);
+  in.Close();
+}
+
+void LoadTapeImage(uint8_t* image, const uint8_t* data, size_t size) {
+  std::copy_n(data, std::min(size, static_cast<size_t>(TapeImageSize)), image);
+}
+
+std::vector<TapeListLine> BuildTapeList(const TapeDirectoryBytes& dir) {
   std::vector<TapeListLine> lines;
-  for (int i = 0; i < EntryCount; ++i) {
-    const uint8_t* e = dir.data() + EntrySize * i;
-    const char kind = static_cast<char>(e[13]);
+  for (int i = 0; i < TapeEntryCount; ++i) {
+    const uint8_t* e = dir.data() + TapeEntrySize * i;
+    const char kind = static_cast<char>(e[TapeEntryKind]);
     if (kind == ' ') continue;  // an empty entry
-    std::string text(reinterpret_cast<const char*>(e + 3), 10);
+    std::string text(reinterpret_cast<const char*>(e + TapeEntryName), TapeEntryNameSize);
     text += ' ';
     text += kind;
     char tail[32];
+    const uint8_t* words = e + TapeEntryWords;
     if (kind == 'B')
-      std::snprintf(tail, sizeof tail, " %3u blokova", Word(e + 14));
+      std::snprintf(tail, sizeof tail, " %3u blokova", Word(words));
     else
-      std::snprintf(tail, sizeof tail, " %04X %04X", Word(e + 14), Word(e + 16));
+      std::snprintf(tail, sizeof tail, " %04X %04X", Word(words), Word(words + 2));
     text += tail;
     lines.push_back({std::move(text), i});
   }
   return lines;
 }
 
-int32_t TapeEntryOffset(const std::array<uint8_t, TapeDirectorySize>& dir, int entry) {
-  if (entry < 0 || entry >= EntryCount) return 0;
-  const uint8_t* e = dir.data() + EntrySize * entry;
+int32_t TapeEntryOffset(const TapeDirectoryBytes& dir, int entry) {
+  if (entry < 0 || entry >= TapeEntryCount) return 0;
+  const uint8_t* e = dir.data() + TapeEntrySize * entry;
   return e[0] | e[1] << 8 | e[2] << 16;
 }
 
-std::vector<TapeListLine> UcitajKazetu(Machine& m) {
-  InFile in(m.settings.datoteka);
+std::vector<TapeListLine> UcitajKazetu(const std::string& path, TapeDirectoryBytes& dir, uint8_t* image) {
+  InFile in(path);
   // A file shorter than the directory replaces only its front.
-  in.ReadAt(0, m.TapeDirectory.data(), TapeDirectorySize);
-  in.ReadAt(0, m.TapeImage.get(), TapeImageSize);
+  in.ReadAt(0, dir.data(), TapeDirectorySize);
+  in.ReadAt(0, image, TapeImageSize);
   in.Close();
-  return BuildTapeList(m.TapeDirectory);
+  return BuildTapeList(dir);
 }
 
-std::vector<TapeListLine> UcitajKazetu(Machine& m, const uint8_t* data, size_t size) {
-  std::copy_n(data, std::min(size, static_cast<size_t>(TapeDirectorySize)), m.TapeDirectory.data());
-  LoadTapeImage(m, data, size);
-  return BuildTapeList(m.TapeDirectory);
+std::vector<TapeListLine> UcitajKazetu(const uint8_t* data, size_t size, TapeDirectoryBytes& dir,
+                                       uint8_t* image) {
+  std::copy_n(data, std::min(size, static_cast<size_t>(TapeDirectorySize)), dir.data());
+  LoadTapeImage(image, data, size);
+  return BuildTapeList(dir);
 }
 
 }  // namespace lurak

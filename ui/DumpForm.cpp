@@ -11,14 +11,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "machine/VirtualKeys.h"
 #include "ui/DialogArt.h"
 
 namespace lurak::ui {
 
 namespace {
 
-constexpr int VkLeft = 37;
-constexpr int VkRight = 39;
 constexpr int32_t PageSize = 0x80;
 constexpr int32_t LastPage = 0xFF80;
 

@@ -8,8 +8,8 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 
+#include "machine/TapePlayer.h"
 #include "media/IoError.h"
-#include "media/Tape.h"
 #include "ui/DialogArt.h"
 #include "ui/UiHooks.h"
 
@@ -64,8 +64,8 @@ TfrmKazeta::TfrmKazeta(Machine& m, QWidget* parent)
 
 void TfrmKazeta::FormShow() {
   ClearList();
-  SetPathLabel(QString::fromStdString(m_.settings.datoteka));
-  if (!m_.settings.datoteka.empty()) LoadAndReport();
+  SetPathLabel(QString::fromStdString(m_.Config.datoteka));
+  if (!m_.Config.datoteka.empty()) LoadAndReport();
 }
 
 void TfrmKazeta::btnOtvoriClick() {
@@ -76,14 +76,14 @@ void TfrmKazeta::btnOtvoriClick() {
   const QString chosen = ActiveFileChooser()(this, spec);
   if (chosen.isEmpty()) return;
   const QString path = QFileInfo(chosen).absoluteFilePath();
-  m_.settings.datoteka = path.toStdString();
+  m_.Config.datoteka = path.toStdString();
   SetPathLabel(path);
   ClearList();
   LoadAndReport();
 }
 
 void TfrmKazeta::btnZatvoriClick() {
-  m_.settings.datoteka.clear();
+  m_.Config.datoteka.clear();
   SetPathLabel(QString());
   ClearList();
 }

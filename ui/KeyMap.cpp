@@ -3,22 +3,11 @@
 #include <QKeyEvent>
 #include <array>
 
+#include "machine/VirtualKeys.h"
+
 namespace lurak::ui {
 
 namespace {
-
-// Windows virtual-key codes.
-enum : int {
-  VkBack = 8, VkTab = 9, VkReturn = 13, VkShift = 16, VkControl = 17, VkMenu = 18,
-  VkPause = 19, VkCapital = 20, VkEscape = 27, VkSpace = 32, VkPrior = 33, VkNext = 34,
-  VkEnd = 35, VkHome = 36, VkLeft = 37, VkUp = 38, VkRight = 39, VkDown = 40,
-  VkSnapshot = 44, VkInsert = 45, VkDelete = 46, VkLWin = 91, VkRWin = 92, VkApps = 93,
-  VkNumpad0 = 96, VkMultiply = 106, VkAdd = 107, VkSubtract = 109, VkDecimal = 110,
-  VkDivide = 111, VkF1 = 112, VkNumLock = 144, VkScroll = 145,
-  VkOem1 = 186, VkOemPlus = 187, VkOemComma = 188, VkOemMinus = 189, VkOemPeriod = 190,
-  VkOem2 = 191, VkOem3 = 192, VkOem4 = 219, VkOem5 = 220, VkOem6 = 221, VkOem7 = 222,
-  VkOem102 = 226,
-};
 
 // X11/Wayland key codes (evdev + 8) by their place on a US keyboard. The
 // keypad's digit and navigation keys are left to the key code: which of the
@@ -61,8 +50,8 @@ constexpr std::array<uint8_t, 256> BuildScanTable() {
   t[82] = VkSubtract;
   t[86] = VkAdd;
   t[94] = VkOem102;  // the extra key beside the left Shift of ISO keyboards
-  t[95] = VkF1 + 10;  // F11
-  t[96] = VkF1 + 11;  // F12
+  t[95] = VkF11;
+  t[96] = VkF12;
   t[104] = VkReturn;  // keypad Enter
   t[105] = VkControl;
   t[106] = VkDivide;

@@ -23,10 +23,9 @@
 #endif
 
 #include "machine/Keyboard.h"
+#include "machine/MachineFiles.h"
 #include "machine/RunControl.h"
 #include "media/IoError.h"
-#include "media/RomSet.h"
-#include "media/Snapshot.h"
 #include "ui/AboutForm.h"
 #include "ui/DialogArt.h"  // the windows' font
 #include "ui/DumpForm.h"
@@ -206,11 +205,11 @@ void TfrmMain::LayoutControls() {
 }
 
 QRect TfrmMain::PictureRect() const {
-  return machine_.settings.x2 == 1 ? QRect(10, 40, 512, 512) : QRect(10, 40, 256, 256);
+  return machine_.Config.x2 == 1 ? QRect(10, 40, 512, 512) : QRect(10, 40, 256, 256);
 }
 
 void TfrmMain::SizeWindow() {
-  const lurak::Settings& s = machine_.settings;
+  const lurak::Settings& s = machine_.Config;
   if (s.x2 == 1) {
     setFixedSize(DoubleWidth, DoubleHeight);
   } else {
@@ -317,11 +316,11 @@ void TfrmMain::sbSetupClick() {
   if (setup_ == nullptr || setup_->exec() != QDialog::Accepted) return;
   // Loading a set fills all of memory with 0xFF: only a change of set, or a
   // set whose images are not in place yet, is worth a program typed in.
-  if (machine_.settings.aktivni != machine_.LoadedRomSet) {
+  if (machine_.Config.aktivni != machine_.LoadedRomSet) {
     machine_.LoadedRomSet = 0;
     try {
       lurak::LoadRomSet(machine_);
-      machine_.LoadedRomSet = machine_.settings.aktivni;
+      machine_.LoadedRomSet = machine_.Config.aktivni;
     } catch (const std::exception& e) {
       host_.ShowError(e.what());
     }

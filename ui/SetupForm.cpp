@@ -92,7 +92,7 @@ TfrmSetup::TfrmSetup(Machine& m, QWidget* parent)
 }
 
 void TfrmSetup::FormShow() {
-  const Settings& s = m_.settings;
+  const Settings& s = m_.Config;
   ComboBox1->clear();
   // Each item remembers the set it was built from, so that a set with a
   // blank description before a described one does not shift the rest.
@@ -109,7 +109,7 @@ void TfrmSetup::FormShow() {
 }
 
 void TfrmSetup::BitBtn1Click() {
-  Settings& s = m_.settings;
+  Settings& s = m_.Config;
   // A list shows no item only when its setting held a value no item stands
   // for and the user chose none: that setting stays what it was (for the
   // ROM set, 0 would name no set).

@@ -24,14 +24,15 @@
 #include "machine/Keyboard.h"
 #include "machine/Machine.h"
 #include "machine/RunControl.h"
-#include "media/Tape.h"
+#include "machine/TapePlayer.h"
+#include "machine/VirtualKeys.h"
 #include "tests/rom/ScreenText.h"
 #include "tools/lurak-tap/BasicProgram.h"
 #include "tools/lurak-tap/TapeRecording.h"
 
 namespace {
 
-constexpr int VkReturn = 13;
+using lurak::VkReturn;
 constexpr uint64_t KeySlices = 4;           // each key held 4 slices, released 4
 constexpr uint64_t StepLimit = 400'000'000;  // cycles any one step may take
 
@@ -173,7 +174,7 @@ uint64_t RunOne(const std::string& dir, const Published& bm) {
     std::fprintf(stderr, "lurak-bench-basic: %s\n", host.errors.front().c_str());
     std::exit(1);
   }
-  m.settings.uspori = 0;
+  m.Config.uspori = 0;
   m.PacingOn = 0;
   lurak::UcitajKazetu(m, tape.data(), tape.size());
   m.TapePos = lurak::TapeDirectorySize;

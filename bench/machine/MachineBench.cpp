@@ -43,7 +43,7 @@ void BM_WholeMachine(benchmark::State& state) {
   host.machine = &m;
   lurak::InitialState(m);
   m.RunState = lurak::ReqStop;
-  m.settings.uspori = 0;
+  m.Config.uspori = 0;
   m.PacingOn = 0;
   PlaceMix(m.Memory);
   for (auto _ : state) {
@@ -103,7 +103,7 @@ void BM_PacedIdle(benchmark::State& state) {
   host.machine = &m;
   lurak::InitialState(m);
   m.RunState = lurak::ReqStop;
-  m.settings.uspori = 1;
+  m.Config.uspori = 1;
   m.PacingOn = 1;
   m.Memory[0x0400] = 0x4C;
   m.Memory[0x0401] = 0x00;

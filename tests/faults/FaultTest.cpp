@@ -19,10 +19,9 @@
 
 #include "machine/Host.h"
 #include "machine/Machine.h"
+#include "machine/MachineFiles.h"
 #include "media/Ini.h"
 #include "media/IoError.h"
-#include "media/Settings.h"
-#include "media/Snapshot.h"
 #include "tests/support/Files.h"
 #include "tests/support/QuietHost.h"
 #include "tests/support/TempDir.h"
@@ -148,14 +147,14 @@ TEST_P(SettingsWriteFault, NoKeyIsWrittenAndTheErrorNamesTheFile) {
 
   // Values that change the file: the first two keep their length, xk grows
   // by ten characters and datoteka by a long path.
-  m.settings.aktivni = 3;
-  m.settings.x2 = 1;
-  m.settings.xk = -2000000000;
-  m.settings.yk = 7;
-  m.settings.uspori = 0;
-  m.settings.zvuk = 0;
-  m.settings.turbo = 1;
-  m.settings.datoteka = "/" + std::string(3000, 'k') + ".tap";
+  m.Config.aktivni = 3;
+  m.Config.x2 = 1;
+  m.Config.xk = -2000000000;
+  m.Config.yk = 7;
+  m.Config.uspori = 0;
+  m.Config.zvuk = 0;
+  m.Config.turbo = 1;
+  m.Config.datoteka = "/" + std::string(3000, 'k') + ".tap";
 
   const SettingsFault& f = GetParam();
   const rlim_t limit = static_cast<rlim_t>(original.size()) + f.room;
@@ -171,7 +170,7 @@ TEST_P(SettingsWriteFault, NoKeyIsWrittenAndTheErrorNamesTheFile) {
   const Key keys[] = {{"rom", "aktivni", "2", "3"},         {"ekran", "x2", "0", "1"},
                       {"ekran", "xk", "1", "-2000000000"},  {"ekran", "yk", "1", "7"},
                       {"emulacija", "uspori", "1", "0"},    {"kazeta", "zvuk", "1", "0"},
-                      {"kazeta", "turbo", "0", "1"},        {"kazeta", "datoteka", "", m.settings.datoteka}};
+                      {"kazeta", "turbo", "0", "1"},        {"kazeta", "datoteka", "", m.Config.datoteka}};
   // The eight keys go in one replace: a failure leaves all of them old.
   for (const Key& k : keys)
     EXPECT_EQ(IniGetString(text, k.section, k.key, "(missing)"), k.before) << "[" << k.section << "] " << k.key;

@@ -48,8 +48,8 @@ TEST(Bus, OnlyDataReadsOfTheTapeAddressMoveTheTape) {
   FakeHost host;
   Machine m(".", host);
   test::LoadProgram(m, {});
-  m.settings.turbo = 0;
-  m.settings.zvuk = 0;
+  m.Config.turbo = 0;
+  m.Config.zvuk = 0;
   m.TapeImage[360] = 0x01;
   m.TapePos = 360;
   m.Memory[TapeAddress] = 0x42;

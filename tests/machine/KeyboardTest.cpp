@@ -123,12 +123,12 @@ TEST(Keyboard, CodesAbove255AreNotRecorded) {
 TEST(Keyboard, F12ShowsTheViewerAndIsRecorded) {
   FakeHost host;
   Machine m(".", host);
-  FormKeyDown(m, VK_F12);
-  FormKeyDown(m, VK_F12);  // auto-repeat brings it to the front again
+  FormKeyDown(m, VkF12);
+  FormKeyDown(m, VkF12);  // auto-repeat brings it to the front again
   EXPECT_EQ(host.viewerShown, 2);
-  EXPECT_EQ(m.KeyState[VK_F12], 1);
-  FormKeyUp(m, VK_F12);
-  EXPECT_EQ(m.KeyState[VK_F12], 0);
+  EXPECT_EQ(m.KeyState[VkF12], 1);
+  FormKeyUp(m, VkF12);
+  EXPECT_EQ(m.KeyState[VkF12], 0);
 }
 
 TEST(Keyboard, F10WritesTheCaptureOfTheLastRenderedPicture) {
@@ -139,16 +139,16 @@ TEST(Keyboard, F10WritesTheCaptureOfTheLastRenderedPicture) {
   m.Memory[0x6000] = 0x01;
   RenderScreen(m);
   m.Memory[0x6000] = 0x00;  // not rendered: the capture shows the frame before
-  FormKeyDown(m, VK_F10);
+  FormKeyDown(m, VkF10);
   EXPECT_TRUE(host.errors.empty());
-  EXPECT_EQ(m.KeyState[VK_F10], 1);
+  EXPECT_EQ(m.KeyState[VkF10], 1);
   const fs::path file = dir / "capture.bmp";
   ASSERT_EQ(fs::file_size(file), 8254u);
   const std::vector<uint8_t> bytes = test::ReadBytes(file);
   EXPECT_EQ(bytes[62 + 255 * 32], 0x80);  // top row is stored last
   // A second press replaces the file.
   RenderScreen(m);
-  FormKeyDown(m, VK_F10);
+  FormKeyDown(m, VkF10);
   const std::vector<uint8_t> bytes2 = test::ReadBytes(file);
   ASSERT_EQ(bytes2.size(), 8254u);
   EXPECT_EQ(bytes2[62 + 255 * 32], 0);
@@ -163,10 +163,10 @@ TEST(Keyboard, F10ThatCannotCreateTheFileShowsTheErrorAndIsNotRecorded) {
   std::ofstream(notAFolder) << "x";
   FakeHost host;
   Machine m(notAFolder.string(), host);
-  FormKeyDown(m, VK_F10);
+  FormKeyDown(m, VkF10);
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_EQ(host.errors[0], "Cannot create file " + notAFolder.string() + "/capture.bmp");
-  EXPECT_EQ(m.KeyState[VK_F10], 0);
+  EXPECT_EQ(m.KeyState[VkF10], 0);
 }
 
 // Key events delivered at slice ends while the machine runs, by script:

@@ -39,7 +39,7 @@ TEST(SliceHook, PacedSliceRunsItsStepsInOrder) {
   FakeHost host;
   Machine m(".", host);
   test::LoadProgram(m, {});
-  m.settings.uspori = 1;
+  m.Config.uspori = 1;
   m.PacingOn = 1;
   m.SoundLength = 7;
   m.SliceStartTick = host.now;
@@ -80,7 +80,7 @@ TEST_P(PacingTest, SleepsOnlyWhenPacedAndNeverEndsAPacedSliceEarly) {
   FakeHost host;
   Machine m(".", host);
   test::LoadProgram(m, {});
-  m.settings.uspori = c.uspori;
+  m.Config.uspori = c.uspori;
   m.PacingOn = c.pacingOn;
   m.SliceStartTick = host.now + static_cast<uint32_t>(c.startOffset);
   const uint32_t start = host.now;
@@ -113,7 +113,7 @@ TEST(SliceHook, ContinuousSoundDoesNotRunAheadOfTheDevice) {
   FakeHost host;
   Machine m(".", host);
   test::LoadProgram(m, {});
-  m.settings.uspori = 1;
+  m.Config.uspori = 1;
   m.PacingOn = 1;
   host.logging = false;
   m.SliceStartTick = host.now;
@@ -142,7 +142,7 @@ TEST(SliceHook, WhatAnUnpacedStretchPiledUpIsCutToSixtyMilliseconds) {
   FakeHost host;
   Machine m(".", host);
   test::LoadProgram(m, {});
-  m.settings.uspori = 1;
+  m.Config.uspori = 1;
   host.logging = false;
   host.renderCost = 1;
   m.SliceStartTick = host.now;
@@ -183,7 +183,7 @@ TEST(SliceHook, APacedSlicesOwnSoundIsNeverDropped) {
   FakeHost host;
   Machine m(".", host);
   test::LoadProgram(m, {});
-  m.settings.uspori = 1;
+  m.Config.uspori = 1;
   m.PacingOn = 1;
   host.logging = false;
   m.SliceStartTick = host.now;
@@ -205,7 +205,7 @@ TEST(SliceHook, ADeviceThatDoesNotDrainCannotHoldTheMachine) {
   FakeHost host;
   Machine m(".", host);
   test::LoadProgram(m, {});
-  m.settings.uspori = 1;
+  m.Config.uspori = 1;
   m.PacingOn = 1;
   host.audio.draining = false;
   m.SoundLength = 5000;
@@ -225,8 +225,8 @@ TEST(Run, AFastTapeReadLiftsPacingForThatSliceOnly) {
   Machine m(".", host);
   test::LoadProgram(m, TapeReader);
   m.Memory[0x10] = 0;
-  m.settings.uspori = 1;
-  m.settings.turbo = 1;
+  m.Config.uspori = 1;
+  m.Config.turbo = 1;
   m.PacingOn = 1;
   int slice = 0;
   host.onMessages = [&] {
@@ -279,7 +279,7 @@ TEST(Run, RunAndStopDriveTheSoundAndTheToolbar) {
   FakeHost host;
   Machine m(".", host);
   test::LoadProgram(m, {0x4C, 0x00, 0x02});
-  m.settings.uspori = 0;
+  m.Config.uspori = 0;
   m.PacingOn = 0;
   host.log.clear();
   host.onMessages = [&] {
@@ -430,7 +430,7 @@ TEST(Run, StartsTheSoundAfreshAndKeepsTheHeldKeys) {
     FakeHost host;
     Machine m(".", host);
     test::LoadProgram(m, SpeakerThenKeys);
-    m.settings.uspori = 1;
+    m.Config.uspori = 1;
     m.PacingOn = 1;
     c.leave(m);
     host.onMessages = [&] { Stop(m); };
@@ -444,11 +444,10 @@ TEST(Run, StartsTheSoundAfreshAndKeepsTheHeldKeys) {
 // Reset restarts the program but leaves the speaker, the samples and the
 // keys alone; a key-up lets go of its own key only.
 TEST(Run, ResetKeepsTheSpeakerAndTheKeysAndAKeyUpReleasesOneKey) {
-  constexpr int VkShift = 16;
   FakeHost host;
   Machine m(".", host);
   test::LoadProgram(m, SpeakerThenKeys);
-  m.settings.uspori = 1;
+  m.Config.uspori = 1;
   m.PacingOn = 1;
   int depth = 0, slice = 0;
   std::vector<uint8_t> rows;  // what the program read in each slice
@@ -536,7 +535,7 @@ TEST(FormCreate, BringsUpTheMachineFromTheSettingsAndTheRomSet) {
   EXPECT_EQ(m.RunState, ReqStop);
   EXPECT_EQ(MachineRef, &m);
   EXPECT_TRUE(fs::exists(dir / "LurakEmulator.ini"));
-  EXPECT_EQ(m.settings.aktivni, 2);
+  EXPECT_EQ(m.Config.aktivni, 2);
   EXPECT_EQ(m.PacingOn, 1);
   EXPECT_EQ(m.Cpu.Period, 20000);
   EXPECT_EQ(m.Cpu.A, 0);

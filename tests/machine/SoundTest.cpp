@@ -104,7 +104,7 @@ TEST(Speaker, AnUnpacedSliceKeepsItsSamplesForTheNextPacedOne) {
   Machine m(".", host);
   test::LoadProgram(m, {});
   RunSoundState(m);
-  m.settings.uspori = 1;
+  m.Config.uspori = 1;
   m.PacingOn = 0;  // a fast tape read lifted pacing in this slice
   m.Cpu.Budget = 19000;
   m.SpeakerWrite();  // 23 samples of 0

@@ -7,9 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "machine/MachineFiles.h"
 #include "media/FileIo.h"
 #include "media/IoError.h"
-#include "media/Snapshot.h"
 #include "MediaTestUtil.h"
 
 namespace lurak {

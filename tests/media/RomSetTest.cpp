@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "machine/MachineFiles.h"
 #include "media/IoError.h"
-#include "media/RomSet.h"
 #include "MediaTestUtil.h"
 
 namespace lurak {
@@ -43,9 +43,9 @@ TEST(RomSet, LoadsTheActiveSetsImages) {
     if (c.crt) WriteBytes(dir / "c.rom", crt);
     QuietHost host;
     Machine m(dir.Path(), host);
-    m.settings.aktivni = 4;
-    m.settings.bas[4] = "roms/b.rom";  // a name may reach into a subfolder
-    m.settings.crt[4] = "c.rom";
+    m.Config.aktivni = 4;
+    m.Config.bas[4] = "roms/b.rom";  // a name may reach into a subfolder
+    m.Config.crt[4] = "c.rom";
     m.Memory.fill(0x12);  // a program typed in earlier is gone after the load
     std::string error;
     try {
@@ -82,9 +82,9 @@ TEST(RomSet, NamesThatCannotBeRead) {
     SCOPED_TRACE(c.bas);
     QuietHost host;
     Machine m(dir.Path(), host);
-    m.settings.aktivni = 1;
-    m.settings.bas[1] = c.bas;
-    m.settings.crt[1] = "good.rom";
+    m.Config.aktivni = 1;
+    m.Config.bas[1] = c.bas;
+    m.Config.crt[1] = "good.rom";
     try {
       LoadRomSet(m);
       ADD_FAILURE() << "no error";
@@ -106,9 +106,9 @@ TEST(RomSet, NamesStayInsideTheProgramsFolder) {
   std::filesystem::current_path(dir.Path());
   QuietHost host;
   Machine m("", host);
-  m.settings.aktivni = 1;
-  m.settings.bas[1] = elsewhere / "b.rom";
-  m.settings.crt[1] = elsewhere / "c.rom";
+  m.Config.aktivni = 1;
+  m.Config.bas[1] = elsewhere / "b.rom";
+  m.Config.crt[1] = elsewhere / "c.rom";
   std::string error;
   try {
     LoadRomSet(m);
@@ -126,8 +126,8 @@ TEST(RomSet, SetNumberOutsideOneToFive) {
   for (int32_t n : {0, 6, -1, 1000}) {
     QuietHost host;
     Machine m(dir.Path(), host);
-    for (int k = 1; k <= 5; ++k) m.settings.bas[k] = m.settings.crt[k] = "r.rom";
-    m.settings.aktivni = n;
+    for (int k = 1; k <= 5; ++k) m.Config.bas[k] = m.Config.crt[k] = "r.rom";
+    m.Config.aktivni = n;
     m.Memory.fill(0);
     try {
       LoadRomSet(m);

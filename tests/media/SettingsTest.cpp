@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "machine/MachineFiles.h"
 #include "media/IoError.h"
-#include "media/Settings.h"
 #include "MediaTestUtil.h"
 
 namespace lurak {
@@ -59,7 +59,7 @@ TEST(Settings, MissingFileIsCreatedWithTheDefaultLines) {
   EXPECT_EQ(std::string(DefaultSettingsText), expected);
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
 
-  const Settings& s = m.settings;
+  const Settings& s = m.Config;
   EXPECT_EQ(s.aktivni, 2);
   EXPECT_EQ(s.opis[1], "verzija 102");
   EXPECT_EQ(s.bas[1], "bas12.rom");
@@ -104,7 +104,7 @@ TEST(Settings, HandEditedValuesAndMissingKeys) {
     QuietHost host;
     Machine m(dir.Path(), host);
     ReadSettings(m);
-    const Settings& s = m.settings;
+    const Settings& s = m.Config;
     EXPECT_EQ(s.aktivni, c.aktivni);
     EXPECT_EQ(s.x2, c.x2);
     EXPECT_EQ(s.xk, c.xk);
@@ -137,10 +137,10 @@ TEST(Settings, CloseRewritesOnlyItsEightKeys) {
   WindowAt host(300, 200);
   Machine m(dir.Path(), host);
   ReadSettings(m);
-  m.settings.aktivni = 1;
-  m.settings.x2 = 1;
-  m.settings.zvuk = 0;
-  m.settings.datoteka = "/tapes/igra 1.tap";
+  m.Config.aktivni = 1;
+  m.Config.x2 = 1;
+  m.Config.zvuk = 0;
+  m.Config.datoteka = "/tapes/igra 1.tap";
   WriteSettings(m);
   EXPECT_EQ(ReadText(dir / "LurakEmulator.ini"),
             "; my ROM sets\r\n"
@@ -198,7 +198,7 @@ TEST(Settings, TapeNamedInTheFile) {
     QuietHost host;
     Machine m(dir.Path(), host);
     ReadSettings(m);
-    EXPECT_EQ(m.settings.datoteka, c.datoteka);
+    EXPECT_EQ(m.Config.datoteka, c.datoteka);
     EXPECT_EQ(m.TapePos, c.pos);
     EXPECT_EQ(m.TapeImage[0], c.first);
     WriteSettings(m);
@@ -219,7 +219,7 @@ TEST(Settings, TapeThatCannotBeReadIsReported) {
   } catch (const IoError& e) {
     EXPECT_STREQ(e.what(), "I/O error 5");
   }
-  EXPECT_EQ(m.settings.turbo, 0);  // everything before the tape was read
+  EXPECT_EQ(m.Config.turbo, 0);  // everything before the tape was read
   EXPECT_EQ(m.TapePos, 360);
 }
 
@@ -247,10 +247,10 @@ TEST(Settings, FileThatCannotBeCreatedLeavesTheInitialValues) {
     } catch (const IoError& e) {
       EXPECT_EQ(e.what(), c.text);
     }
-    EXPECT_EQ(m.settings.aktivni, 0);
-    EXPECT_EQ(m.settings.uspori, 0);
-    EXPECT_EQ(m.settings.turbo, 0);
-    EXPECT_EQ(m.settings.bas[1], "");
+    EXPECT_EQ(m.Config.aktivni, 0);
+    EXPECT_EQ(m.Config.uspori, 0);
+    EXPECT_EQ(m.Config.turbo, 0);
+    EXPECT_EQ(m.Config.bas[1], "");
     EXPECT_EQ(m.PacingOn, 7);
   }
   EXPECT_EQ(ReadText(dir / "plain"), "x");
@@ -273,7 +273,7 @@ TEST(Settings, DefaultFileCutShortIsRemoved) {
   EXPECT_EQ(error, "Disk full");
   // A half-written file would be taken for the settings at the next start.
   EXPECT_FALSE(std::filesystem::exists(dir / "LurakEmulator.ini"));
-  EXPECT_EQ(m.settings.aktivni, 0);
+  EXPECT_EQ(m.Config.aktivni, 0);
 }
 
 TEST(Settings, CloseWritesAllEightKeysOrNone) {
@@ -281,8 +281,8 @@ TEST(Settings, CloseWritesAllEightKeysOrNone) {
   WindowAt host(10, 20);
   Machine m(dir.Path(), host);
   ReadSettings(m);
-  m.settings.aktivni = 3;
-  m.settings.x2 = 1;
+  m.Config.aktivni = 3;
+  m.Config.x2 = 1;
   const std::string path = dir / "LurakEmulator.ini";
   // The file disappears behind a folder of its name while the window
   // position is asked for: no key reaches the file that was there.
@@ -342,7 +342,7 @@ TEST(Settings, FileBeyondTheLimitGivesTheDefaultsAndSaysSo) {
   Machine m(dir.Path(), host);
   ReadSettings(m);
   EXPECT_EQ(host.errors, std::vector<std::string>{"File too large: " + path});
-  const Settings& s = m.settings;
+  const Settings& s = m.Config;
   EXPECT_EQ(s.aktivni, 1);
   EXPECT_EQ(s.bas[1], "");
   EXPECT_EQ(s.yk, 0);
@@ -397,7 +397,7 @@ TEST(Settings, FileIsReadOncePerReadAndOncePerClose) {
     ReadSettings(m);
     EXPECT_EQ(counter.Opens(), 1);
   }
-  EXPECT_EQ(m.settings.bas[2], "bas13.rom");
+  EXPECT_EQ(m.Config.bas[2], "bas13.rom");
   {
     OpenCounter counter(path);
     WriteSettings(m);
@@ -417,7 +417,7 @@ TEST(Settings, CloseKeepsTheFilesModeAndOwner) {
   QuietHost host;
   Machine m(dir.Path(), host);
   ReadSettings(m);
-  m.settings.aktivni = 4;
+  m.Config.aktivni = 4;
   WriteSettings(m);
   EXPECT_NE(ReadText(path).find("aktivni=4\r\n"), std::string::npos);
   struct stat st;
@@ -434,8 +434,8 @@ TEST(Settings, ReadOnlyFolderWithAWritableFileIsWrittenInPlace) {
   QuietHost host;
   Machine m(dir.Path(), host);
   ReadSettings(m);
-  m.settings.aktivni = 5;
-  m.settings.datoteka = "/trake/igra.tap";
+  m.Config.aktivni = 5;
+  m.Config.datoteka = "/trake/igra.tap";
   EXPECT_EQ(test::AsNobody([&] { WriteSettings(m); }), "");
   std::string expected = DefaultSettingsText;
   expected.replace(expected.find("aktivni=2"), 9, "aktivni=5");
@@ -456,7 +456,7 @@ TEST(Settings, PipeAtThePathIsNotWaitedFor) {
     QuietHost host;
     Machine m(dir.Path(), host);
     ReadSettings(m);
-    EXPECT_EQ(m.settings.aktivni, 1);
+    EXPECT_EQ(m.Config.aktivni, 1);
     try {
       WriteSettings(m);
       ADD_FAILURE() << "no error";

@@ -1,7 +1,7 @@
 #include <cstring>
 
+#include "machine/MachineFiles.h"
 #include "media/IoError.h"
-#include "media/Snapshot.h"
 #include "MediaTestUtil.h"
 
 namespace lurak {

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "machine/Sound.h"
+#include "machine/TapePlayer.h"
 #include "media/IoError.h"
-#include "media/SoundBuffer.h"
-#include "media/Tape.h"
 #include "MediaTestUtil.h"
 
 namespace lurak {
@@ -20,8 +20,8 @@ class TapeTest : public ::testing::Test {
   QuietHost host;
   Machine m{"/nonexistent", host};
   void Settings(int32_t zvuk, int32_t turbo) {
-    m.settings.zvuk = zvuk;
-    m.settings.turbo = turbo;
+    m.Config.zvuk = zvuk;
+    m.Config.turbo = turbo;
   }
 };
 
@@ -311,7 +311,7 @@ TEST_F(TapeFileTest, ReadsDirectoryAndImage) {
   std::vector<uint8_t> file(fresh.begin(), fresh.end());
   file.insert(file.end(), 300, 0xA5);
   WriteBytes(dir / "t.tap", file);
-  m.settings.datoteka = dir / "t.tap";
+  m.Config.datoteka = dir / "t.tap";
   const auto lines = UcitajKazetu(m);
   EXPECT_EQ(m.TapeDirectory, fresh);
   EXPECT_TRUE(std::equal(file.begin(), file.end(), m.TapeImage.get()));
@@ -340,7 +340,7 @@ TEST_F(TapeFileTest, ShortEmptyAndOversizedFiles) {
     SetUp();
     const auto file = Pattern(c.size, 9);
     WriteBytes(dir / "t.tap", file);
-    m.settings.datoteka = dir / "t.tap";
+    m.Config.datoteka = dir / "t.tap";
     const auto lines = UcitajKazetu(m);
     // The file's front replaces the directory's front; the rest stays.
     Directory want = earlier;
@@ -365,7 +365,7 @@ TEST_F(TapeFileTest, FileThatCannotBeReadChangesNothing) {
                {dir / "nofolder/t.tap", "Invalid filename"},
                {dir / "folder.tap", "File access denied"}};
   for (const auto& c : cases) {
-    m.settings.datoteka = c.path;
+    m.Config.datoteka = c.path;
     try {
       UcitajKazetu(m);
       ADD_FAILURE() << "no error for " << c.path;
@@ -374,7 +374,7 @@ TEST_F(TapeFileTest, FileThatCannotBeReadChangesNothing) {
     }
     EXPECT_EQ(m.TapeDirectory, earlier);
     EXPECT_EQ(m.TapeImage[0], 0x55);
-    EXPECT_EQ(m.settings.datoteka, c.path);
+    EXPECT_EQ(m.Config.datoteka, c.path);
   }
 }
 

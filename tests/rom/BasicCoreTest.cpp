@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "RomTestUtil.h"
+#include "machine/VirtualKeys.h"
 
 namespace lurak::romtest {
 namespace {
 
 constexpr int TypeAt = 20;      // slices: READY is up long before
 constexpr int KeySlices = 6;    // each key held 6 slices and released 6
-constexpr int VkControl = 17, VkC = 67;
 
 std::string Cycles(size_t chars, int extraSlices) {
   return std::to_string((TypeAt + 2 * KeySlices * chars + static_cast<size_t>(extraSlices)) * 20000);
@@ -165,7 +165,7 @@ TEST_F(BasicCore, ControlCBreaksARunningProgram) {
   const int at = TypeAt + 2 * KeySlices * static_cast<int>(typed.size()) + 50;
   const std::string screen = Type(typed, 250,
                                   {"--key", std::to_string(VkControl) + "@" + std::to_string(at) + ":20", "--key",
-                                   std::to_string(VkC) + "@" + std::to_string(at + 2) + ":10"});
+                                   std::to_string(int{'C'}) + "@" + std::to_string(at + 2) + ":10"});
   EXPECT_NE(screen.find("\nRUN\nBREAK IN 10\nREADY\n"), std::string::npos) << screen;
 }
 

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "RomTestUtil.h"
+#include "machine/VirtualKeys.h"
 #include "tools/lurak-tap/BasicProgram.h"
 
 namespace lurak::romtest {
 namespace {
 
-constexpr int VkReturn = 13, VkControl = 17, VkComma = 188, VkMinus = 189;
 constexpr uint64_t LoadAt = 40;        // slices: READY is up long before
 constexpr uint64_t SlicesPerKey = 8;   // held 4, released 4
 
@@ -25,9 +25,9 @@ std::vector<int> Vk(const std::string& text) {
     if (c == '\n')
       keys.push_back(VkReturn);
     else if (c == ',')
-      keys.push_back(VkComma);
+      keys.push_back(VkOemComma);
     else if (c == '-')
-      keys.push_back(VkMinus);
+      keys.push_back(VkOemMinus);
     else if (c >= 'a' && c <= 'z')
       keys.push_back(c - 'a' + 'A');
     else

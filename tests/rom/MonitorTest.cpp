@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "RomTestUtil.h"
+#include "machine/VirtualKeys.h"
 
 namespace lurak::romtest {
 namespace {
 
 constexpr int TypeAt = 20;          // slices: the prompt is up long before
 constexpr int SlicesPerChar = 8;    // lurak-run holds a key 4 slices, releases it 4
-constexpr int VkReturn = 13, VkLeft = 37, VkUp = 38;
 
 std::string Cycles(size_t chars, int extraSlices = 60) {
   return std::to_string((TypeAt + SlicesPerChar * chars + static_cast<size_t>(extraSlices)) * 20000);
@@ -48,7 +48,7 @@ TEST_F(Monitor, TypedTextAppearsAsTyped) {
 TEST_F(Monitor, LineEditingWithBackspaceArrowsAndRecall) {
   // "helo", Left, "l" gives "hello" with the cursor before the o; "x" goes
   // in there and Backspace takes it out again.
-  const std::vector<int> keys = {'H', 'E', 'L', 'O', VkLeft, 'L', 'X', 8};
+  const std::vector<int> keys = {'H', 'E', 'L', 'O', VkLeft, 'L', 'X', VkBack};
   std::vector<std::string> rows = RunForText(Concat({"--cycles", Cycles(keys.size())}, KeysAt(TypeAt, keys)));
   EXPECT_EQ(rows[6], "> hello") << Join(rows);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "RomTestUtil.h"
+#include "machine/VirtualKeys.h"
 #include "media/Tape.h"
 #include "tools/lurak-tap/TapeRecording.h"
 
@@ -12,7 +13,6 @@ namespace lurak::romtest {
 namespace {
 
 constexpr int TypeAt = 20;
-constexpr int VkReturn = 13;
 
 using TapeLoad = MonitorFolder;
 

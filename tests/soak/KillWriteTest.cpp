@@ -16,8 +16,7 @@
 #include <vector>
 
 #include "machine/Machine.h"
-#include "media/Settings.h"
-#include "media/Snapshot.h"
+#include "machine/MachineFiles.h"
 #include "tests/support/Files.h"
 #include "tests/support/QuietHost.h"
 #include "tests/support/TempDir.h"
@@ -108,7 +107,7 @@ TEST(KillWrite, SettingsAreOldOrNewAfterEveryKill) {
   const std::string path = SettingsPath(m.ProgramDir);
   auto version = [&](unsigned i) {
     const int32_t odd = static_cast<int32_t>(i % 2);
-    Settings& s = m.settings;
+    Settings& s = m.Config;
     s.aktivni = 3 + odd;
     s.x2 = odd;
     s.xk = 100 + odd * 1000;  // the keys change their length as well

@@ -33,16 +33,14 @@
 #include "machine/Bus.h"
 #include "machine/Keyboard.h"
 #include "machine/Machine.h"
+#include "machine/MachineFiles.h"
 #include "machine/RunControl.h"
 #include "machine/Sound.h"
+#include "machine/TapePlayer.h"
 #include "machine/Video.h"
 #include "media/FileIo.h"
 #include "media/Ini.h"
 #include "media/IoError.h"
-#include "media/RomSet.h"
-#include "media/Settings.h"
-#include "media/Snapshot.h"
-#include "media/Tape.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
@@ -206,7 +204,7 @@ void Soak::PlanSomething() {
     const int n = 10 + static_cast<int>(Random(80));
     for (int i = 0; i < n; ++i) {
       int key = static_cast<int>(Random(256));
-      if (key == VK_F10 && Random(8) != 0) key = 'Q';
+      if (key == VkF10 && Random(8) != 0) key = 'Q';
       if (Random(2))
         After(static_cast<int>(Random(3)), [this, key] { FormKeyDown(m_, key); });
       else
@@ -354,7 +352,7 @@ void Soak::LoadDamagedSnapshot() {
 void Soak::OpenTape() {
   if (opt_.tape.empty()) return;
   ++counts_["tapes positioned"];
-  m_.settings.datoteka = opt_.tape;
+  m_.Config.datoteka = opt_.tape;
   std::vector<TapeListLine> lines;
   try {
     lines = UcitajKazetu(m_);
@@ -372,7 +370,7 @@ void Soak::OpenTape() {
   }
   tapeStart_ = m_.TapePos;
   lastTapePos_ = m_.TapePos;
-  m_.settings.turbo = static_cast<int32_t>(Random(2));
+  m_.Config.turbo = static_cast<int32_t>(Random(2));
 }
 
 void Soak::SetupWhileStopped() {
@@ -382,10 +380,10 @@ void Soak::SetupWhileStopped() {
              "the picture after Stop");
   SOAK_CHECK(!host_.audio.open, "the sound output is open after Stop");
   // The setup dialog: pacing and tape options, sometimes the ROM set again.
-  m_.settings.uspori = static_cast<int32_t>(Random(3));
-  m_.PacingOn = m_.settings.uspori;
-  m_.settings.zvuk = static_cast<int32_t>(Random(2));
-  m_.settings.turbo = static_cast<int32_t>(Random(2));
+  m_.Config.uspori = static_cast<int32_t>(Random(3));
+  m_.PacingOn = m_.Config.uspori;
+  m_.Config.zvuk = static_cast<int32_t>(Random(2));
+  m_.Config.turbo = static_cast<int32_t>(Random(2));
   if (Random(3) == 0) {
     ++counts_["ROM set reloads"];
     try {
@@ -406,9 +404,9 @@ int Soak::Main() {
   }
   // Unpaced, with tones, so that the sample buffer fills up between the
   // paced slices of other runs.
-  m_.settings.uspori = 0;
+  m_.Config.uspori = 0;
   m_.PacingOn = 0;
-  m_.settings.zvuk = 1;
+  m_.Config.zvuk = 1;
   RecordRom();
   tapeStart_ = m_.TapePos;
   lastTapePos_ = m_.TapePos;
@@ -426,7 +424,7 @@ int Soak::Main() {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
   // Closing writes the settings; they must read back.
-  const Settings kept = m_.settings;
+  const Settings kept = m_.Config;
   Close(m_);
   SOAK_CHECK(host_.errors.empty(), "closing: " + (host_.errors.empty() ? "" : host_.errors.front()));
   Machine again(m_.ProgramDir, host_);
@@ -435,8 +433,8 @@ int Soak::Main() {
   } catch (const IoError& e) {
     Fail(std::string("reading the settings back: ") + e.what());
   }
-  SOAK_CHECK(again.settings.aktivni == kept.aktivni && again.settings.uspori == kept.uspori &&
-                 again.settings.zvuk == kept.zvuk && again.settings.turbo == kept.turbo,
+  SOAK_CHECK(again.Config.aktivni == kept.aktivni && again.Config.uspori == kept.uspori &&
+                 again.Config.zvuk == kept.zvuk && again.Config.turbo == kept.turbo,
              "the settings written at close do not read back");
 
   std::printf("lurak-soak: %" PRIu64 " cycles in %" PRIu64 " slices, %.1f s (%.1f emulated MHz), seed %" PRIu64 "\n",

@@ -629,7 +629,7 @@ class MainFormTest : public QObject {
     Click(f.sbSetup);  // returns when the dialog has closed
     QCOMPARE(f.size(), accept ? QSize(532, 593) : QSize(276, 337));
     QCOMPARE(f.pos(), accept ? QPoint(1, 1) : QPoint(200, 150));  // accepted: back at xk, yk
-    QCOMPARE(f.machine().settings.aktivni, accept ? chosenSet : 2);
+    QCOMPARE(f.machine().Config.aktivni, accept ? chosenSet : 2);
     QCOMPARE(f.machine().Memory[0x0400], memoryKept ? 0x12 : 0xFF);
     QCOMPARE(int(f.machine().Memory[0xE000]), crtFirstByte);
     QCOMPARE(errors_, errors);

@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "DialogTestSupport.h"
+#include "machine/VirtualKeys.h"
 #include "ui/DumpForm.h"
 
 using lurak::ui::TfrmDump;
@@ -107,7 +108,7 @@ void TestDumpForm::lastPageAndRightKey() {
   QVERIFY(!dump.sbPlus->isEnabled());
   QVERIFY(dump.sbMinus->isEnabled());
   QTest::mouseClick(dump.sbPlus, Qt::LeftButton);  // disabled: no effect
-  dump.FormKeyDown(39);  // VK_RIGHT
+  dump.FormKeyDown(lurak::VkRight);
   QCOMPARE(m.DumpStart, 0xFF80);
   dump.TimerTimer();
   QCOMPARE(dump.ListBox->item(15)->text(), QStringLiteral("FFF8: A0 A1 A2 A3 A4 A5 A6 A7"));

@@ -84,7 +84,7 @@ QStringList Lines(const QListWidget* list) {
 void TestKazetaForm::listsUsedEntries() {
   lurak::test::MachineInTempDir t;
   const QString path = WriteFile(t, "igre.tap", GappedTape());
-  t.machine.settings.datoteka = path.toStdString();
+  t.machine.Config.datoteka = path.toStdString();
   t.machine.TapePos = 77;
   TfrmKazeta dlg(t.machine);
   QCOMPARE(dlg.windowTitle(), QStringLiteral("Kazeta"));
@@ -138,7 +138,7 @@ void TestKazetaForm::okPositionsAtTheEntryOfTheLine() {
   QFETCH(int, tapePos);
   lurak::test::MachineInTempDir t;
   const QByteArray tape = oneRecording ? TapeFile({{0x0200, "JEDAN     ", 'B', 3, 0}}) : GappedTape();
-  t.machine.settings.datoteka = WriteFile(t, "igre.tap", tape).toStdString();
+  t.machine.Config.datoteka = WriteFile(t, "igre.tap", tape).toStdString();
   t.machine.TapePos = 77;
   TfrmKazeta dlg(t.machine);
   dlg.show();
@@ -195,12 +195,12 @@ void TestKazetaForm::okWithEmptyListStopsTape() {
 
   // A file, closed with Zatvori: the name is forgotten, the image stays.
   const QString path = WriteFile(t, "igre.tap", GappedTape());
-  t.machine.settings.datoteka = path.toStdString();
+  t.machine.Config.datoteka = path.toStdString();
   t.machine.TapePos = 500;
   dlg.show();
   QCOMPARE(dlg.ListBox->count(), 2);
   QTest::mouseClick(dlg.btnZatvori, Qt::LeftButton);
-  QVERIFY(t.machine.settings.datoteka.empty());
+  QVERIFY(t.machine.Config.datoteka.empty());
   QVERIFY(dlg.lblKazeta->text().isEmpty());
   QCOMPARE(dlg.ListBox->count(), 0);
   QCOMPARE(t.machine.TapePos, 500);
@@ -210,7 +210,7 @@ void TestKazetaForm::okWithEmptyListStopsTape() {
 
 void TestKazetaForm::keysAndCloseBoxLeavePosition() {
   lurak::test::MachineInTempDir t;
-  t.machine.settings.datoteka = WriteFile(t, "igre.tap", GappedTape()).toStdString();
+  t.machine.Config.datoteka = WriteFile(t, "igre.tap", GappedTape()).toStdString();
   t.machine.TapePos = 999;
   TfrmKazeta dlg(t.machine);
   dlg.show();
@@ -232,7 +232,7 @@ void TestKazetaForm::openChoosesFileOrCancels() {
   lurak::test::FakeDialogs fake;
   const QString first = WriteFile(t, "prva.tap", TapeFile({{360, "PRVA      ", 'B', 1234, 0}}));
   const QString second = WriteFile(t, "igre.tap", GappedTape());
-  t.machine.settings.datoteka = first.toStdString();
+  t.machine.Config.datoteka = first.toStdString();
   t.machine.TapePos = 360;
   TfrmKazeta dlg(t.machine);
   dlg.show();
@@ -246,12 +246,12 @@ void TestKazetaForm::openChoosesFileOrCancels() {
   QCOMPARE(spec.filter, QStringLiteral("Tap datoteke (*.tap)"));
   QCOMPARE(spec.defaultSuffix, QStringLiteral("tap"));
   QCOMPARE(spec.directory, QString::fromStdString(t.machine.ProgramDir));
-  QCOMPARE(t.machine.settings.datoteka, first.toStdString());
+  QCOMPARE(t.machine.Config.datoteka, first.toStdString());
   QCOMPARE(dlg.ListBox->count(), 1);
 
   fake.answer = second;
   QTest::mouseClick(dlg.btnOtvori, Qt::LeftButton);
-  QCOMPARE(t.machine.settings.datoteka, second.toStdString());
+  QCOMPARE(t.machine.Config.datoteka, second.toStdString());
   QCOMPARE(dlg.lblKazeta->text(), second);
   QCOMPARE(dlg.ListBox->count(), 2);
   // The new image is in place at once; the position moves only with OK.
@@ -264,13 +264,13 @@ void TestKazetaForm::unreadableFileShowsErrorAndStillOpens() {
   lurak::test::MachineInTempDir t;
   lurak::test::FakeDialogs fake;
   const std::string missing = t.Path("nema.tap").toStdString();
-  t.machine.settings.datoteka = missing;
+  t.machine.Config.datoteka = missing;
   TfrmKazeta dlg(t.machine);
   dlg.show();
   QCOMPARE(fake.errors, QStringList{QStringLiteral("File not found")});
   QVERIFY(dlg.isVisible());
   QCOMPARE(dlg.ListBox->count(), 0);
-  QCOMPARE(t.machine.settings.datoteka, missing);
+  QCOMPARE(t.machine.Config.datoteka, missing);
   QCOMPARE(dlg.lblKazeta->text(), QString::fromStdString(missing));
 }
 

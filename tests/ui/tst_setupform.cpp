@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "DialogTestSupport.h"
-#include "media/Settings.h"
+#include "machine/MachineFiles.h"
 #include "ui/SetupForm.h"
 
 using lurak::ui::TfrmSetup;
@@ -78,13 +78,13 @@ void TestSetupForm::showsDefaultSettings() {
 void TestSetupForm::turboTwoShowsTickedAndStoresOne() {
   lurak::test::MachineInTempDir t;
   lurak::ReadSettings(t.machine);
-  t.machine.settings.turbo = 2;
+  t.machine.Config.turbo = 2;
   TfrmSetup dlg(t.machine);
   dlg.show();
   QVERIFY(dlg.CheckBox1->isChecked());
   QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
   QCOMPARE(dlg.result(), int(QDialog::Accepted));
-  QCOMPARE(t.machine.settings.turbo, 1);
+  QCOMPARE(t.machine.Config.turbo, 1);
 }
 
 void TestSetupForm::cancelChangesNothing_data() {
@@ -97,7 +97,7 @@ void TestSetupForm::cancelChangesNothing() {
   QFETCH(bool, escape);
   lurak::test::MachineInTempDir t;
   lurak::ReadSettings(t.machine);
-  const lurak::Settings before = t.machine.settings;
+  const lurak::Settings before = t.machine.Config;
   const int32_t pacingBefore = t.machine.PacingOn;
   TfrmSetup dlg(t.machine);
   dlg.show();
@@ -110,7 +110,7 @@ void TestSetupForm::cancelChangesNothing() {
     QTest::mouseClick(dlg.BitBtn2, Qt::LeftButton);
   QVERIFY(!dlg.isVisible());
   QCOMPARE(dlg.result(), int(QDialog::Rejected));
-  const lurak::Settings& s = t.machine.settings;
+  const lurak::Settings& s = t.machine.Config;
   QCOMPARE(s.aktivni, before.aktivni);
   QCOMPARE(s.x2, before.x2);
   QCOMPARE(s.uspori, before.uspori);
@@ -127,7 +127,7 @@ void TestSetupForm::acceptStoresValues() {
   ChangeEveryControl(dlg);
   QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
   QCOMPARE(dlg.result(), int(QDialog::Accepted));
-  const lurak::Settings& s = t.machine.settings;
+  const lurak::Settings& s = t.machine.Config;
   QCOMPARE(s.aktivni, 1);
   QCOMPARE(s.x2, 1);
   QCOMPARE(s.uspori, 0);
@@ -142,7 +142,7 @@ void TestSetupForm::acceptStoresValues() {
   QCOMPARE(dlg.ComboBox3->currentText(), QStringLiteral("najbrže što može"));
   dlg.ComboBox3->setCurrentIndex(0);
   dlg.BitBtn1Click();
-  QCOMPARE(t.machine.settings.uspori, 1);
+  QCOMPARE(t.machine.Config.uspori, 1);
   QCOMPARE(t.machine.PacingOn, 1);
 }
 
@@ -171,15 +171,15 @@ void TestSetupForm::romItemsStandForTheirSets() {
   QFETCH(int, stored);
   lurak::test::MachineInTempDir t;
   lurak::ReadSettings(t.machine);
-  for (int n = 1; n <= 5; ++n) t.machine.settings.opis[n] = descriptions[n - 1].toStdString();
-  t.machine.settings.aktivni = aktivni;
+  for (int n = 1; n <= 5; ++n) t.machine.Config.opis[n] = descriptions[n - 1].toStdString();
+  t.machine.Config.aktivni = aktivni;
   TfrmSetup dlg(t.machine);
   dlg.show();
   QCOMPARE(Items(dlg.ComboBox1), items);
   QCOMPARE(dlg.ComboBox1->currentText(), shown);
   if (choose >= 0) dlg.ComboBox1->setCurrentIndex(choose);
   dlg.BitBtn1Click();
-  QCOMPARE(t.machine.settings.aktivni, stored);
+  QCOMPARE(t.machine.Config.aktivni, stored);
 }
 
 void TestSetupForm::typingPicksOnlyItems_data() {
@@ -210,7 +210,7 @@ void TestSetupForm::typingPicksOnlyItems() {
   QCOMPARE(Items(combo), items);
   const int shown = combo->currentIndex();
   QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
-  const lurak::Settings& s = t.machine.settings;
+  const lurak::Settings& s = t.machine.Config;
   QCOMPARE(s.aktivni, box == 1 ? shown + 1 : 2);
   QCOMPARE(s.x2, box == 2 ? shown : 0);
   QCOMPARE(s.uspori, box == 3 ? 1 - shown : 1);
@@ -238,15 +238,15 @@ void TestSetupForm::valuesNoItemStandsForStay() {
   lurak::test::MachineInTempDir t;
   lurak::ReadSettings(t.machine);
   const bool pace = key == "uspori";
-  (pace ? t.machine.settings.uspori : t.machine.settings.x2) = value;
+  (pace ? t.machine.Config.uspori : t.machine.Config.x2) = value;
   TfrmSetup dlg(t.machine);
   dlg.show();
   QComboBox* combo = pace ? dlg.ComboBox3 : dlg.ComboBox2;
   QCOMPARE(combo->currentIndex(), -1);
   QTest::mouseClick(dlg.BitBtn1, Qt::LeftButton);
   QCOMPARE(dlg.result(), int(QDialog::Accepted));
-  QCOMPARE(pace ? t.machine.settings.uspori : t.machine.settings.x2, value);
-  QCOMPARE(pace ? t.machine.settings.x2 : t.machine.settings.uspori, pace ? 0 : 1);
+  QCOMPARE(pace ? t.machine.Config.uspori : t.machine.Config.x2, value);
+  QCOMPARE(pace ? t.machine.Config.x2 : t.machine.Config.uspori, pace ? 0 : 1);
   if (pace) QCOMPARE(t.machine.PacingOn, value);
 }
 

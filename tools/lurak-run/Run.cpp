@@ -19,13 +19,12 @@
 #include "machine/HeadlessHost.h"
 #include "machine/Keyboard.h"
 #include "machine/Machine.h"
+#include "machine/MachineFiles.h"
 #include "machine/RunControl.h"
 #include "machine/Sound.h"
+#include "machine/TapePlayer.h"
 #include "machine/Video.h"
 #include "media/IoError.h"
-#include "media/Settings.h"
-#include "media/Snapshot.h"
-#include "media/Tape.h"
 
 namespace lurak::run {
 namespace {
@@ -171,21 +170,21 @@ class RunnerHost : public HeadlessHost {
   // The runner's settings for this run go in after the settings are read
   // and before the ROM set is loaded.
   void SettingsRead() override {
-    savedAktivni_ = m_->settings.aktivni;
-    savedUspori_ = m_->settings.uspori;
-    if (o_.romSet) m_->settings.aktivni = *o_.romSet;
+    savedAktivni_ = m_->Config.aktivni;
+    savedUspori_ = m_->Config.uspori;
+    if (o_.romSet) m_->Config.aktivni = *o_.romSet;
     ApplyPacing();
   }
 
   void ApplyPacing() {
-    m_->settings.uspori = o_.paced ? 1 : 0;
-    m_->PacingOn = m_->settings.uspori;
+    m_->Config.uspori = o_.paced ? 1 : 0;
+    m_->PacingOn = m_->Config.uspori;
   }
 
   // What the run changed in the settings is not written back.
   void RestoreSettings() {
-    if (savedAktivni_) m_->settings.aktivni = *savedAktivni_;
-    if (savedUspori_) m_->settings.uspori = *savedUspori_;
+    if (savedAktivni_) m_->Config.aktivni = *savedAktivni_;
+    if (savedUspori_) m_->Config.uspori = *savedUspori_;
   }
 
   // Key events due at the current slice count.

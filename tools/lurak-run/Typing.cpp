@@ -4,13 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "machine/VirtualKeys.h"
+
 namespace lurak::run {
 
 namespace {
-
-constexpr int VkReturn = 13;
-constexpr int VkShift = 16;
-constexpr int VkBack = 8;
 
 struct TypedKey {
   int key = 0;
@@ -25,7 +23,7 @@ std::optional<TypedKey> KeyForChar(char c) {
   switch (c) {
     case '\n': case '\r': return TypedKey{VkReturn, false};
     case '\b': return TypedKey{VkBack, false};
-    case ' ': return TypedKey{32, false};
+    case ' ': return TypedKey{VkSpace, false};
     case ')': return TypedKey{'0', true};
     case '!': return TypedKey{'1', true};
     case '@': return TypedKey{'2', true};
@@ -36,28 +34,28 @@ std::optional<TypedKey> KeyForChar(char c) {
     case '&': return TypedKey{'7', true};
     case '*': return TypedKey{'8', true};
     case '(': return TypedKey{'9', true};
-    case ';': return TypedKey{186, false};
-    case ':': return TypedKey{186, true};
-    case '=': return TypedKey{187, false};
-    case '+': return TypedKey{187, true};
-    case ',': return TypedKey{188, false};
-    case '<': return TypedKey{188, true};
-    case '-': return TypedKey{189, false};
-    case '_': return TypedKey{189, true};
-    case '.': return TypedKey{190, false};
-    case '>': return TypedKey{190, true};
-    case '/': return TypedKey{191, false};
-    case '?': return TypedKey{191, true};
-    case '`': return TypedKey{192, false};
-    case '~': return TypedKey{192, true};
-    case '[': return TypedKey{219, false};
-    case '{': return TypedKey{219, true};
-    case '\\': return TypedKey{220, false};
-    case '|': return TypedKey{220, true};
-    case ']': return TypedKey{221, false};
-    case '}': return TypedKey{221, true};
-    case '\'': return TypedKey{222, false};
-    case '"': return TypedKey{222, true};
+    case ';': return TypedKey{VkOem1, false};
+    case ':': return TypedKey{VkOem1, true};
+    case '=': return TypedKey{VkOemPlus, false};
+    case '+': return TypedKey{VkOemPlus, true};
+    case ',': return TypedKey{VkOemComma, false};
+    case '<': return TypedKey{VkOemComma, true};
+    case '-': return TypedKey{VkOemMinus, false};
+    case '_': return TypedKey{VkOemMinus, true};
+    case '.': return TypedKey{VkOemPeriod, false};
+    case '>': return TypedKey{VkOemPeriod, true};
+    case '/': return TypedKey{VkOem2, false};
+    case '?': return TypedKey{VkOem2, true};
+    case '`': return TypedKey{VkOem3, false};
+    case '~': return TypedKey{VkOem3, true};
+    case '[': return TypedKey{VkOem4, false};
+    case '{': return TypedKey{VkOem4, true};
+    case '\\': return TypedKey{VkOem5, false};
+    case '|': return TypedKey{VkOem5, true};
+    case ']': return TypedKey{VkOem6, false};
+    case '}': return TypedKey{VkOem6, true};
+    case '\'': return TypedKey{VkOem7, false};
+    case '"': return TypedKey{VkOem7, true};
     default: return std::nullopt;
   }
 }

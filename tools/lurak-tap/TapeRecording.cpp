@@ -73,30 +73,30 @@ std::vector<uint8_t> EncodeRecording(const Recording& r) {
 }
 
 std::vector<uint8_t> BuildTape(const std::vector<Recording>& recordings) {
-  if (recordings.size() > EntryCount)
+  if (recordings.size() > TapeEntryCount)
     throw TapeError("a tape holds at most 20 recordings, not " + std::to_string(recordings.size()));
   std::vector<uint8_t> tape(TapeDirectorySize, 0);
-  for (size_t i = 0; i < EntryCount; ++i) {
-    uint8_t* e = tape.data() + EntrySize * i;
-    std::fill(e + 3, e + 14, ' ');  // an empty entry: blank name, kind a space
+  for (size_t i = 0; i < TapeEntryCount; ++i) {
+    uint8_t* e = tape.data() + TapeEntrySize * i;
+    std::fill(e + TapeEntryName, e + TapeEntryKind + 1, ' ');  // an empty entry: blank name, kind a space
   }
   for (size_t i = 0; i < recordings.size(); ++i) {
     const Recording& r = recordings[i];
     const std::vector<uint8_t> bytes = EncodeRecording(r);
     const size_t offset = tape.size();
-    if (offset + bytes.size() > MaxTapeSize)
+    if (offset + bytes.size() > TapeImageSize)
       throw TapeError("the tape would take " + std::to_string(offset + bytes.size()) +
-                      " bytes; a tape image holds at most " + std::to_string(MaxTapeSize));
+                      " bytes; a tape image holds at most " + std::to_string(TapeImageSize));
     const std::string name = StoredName(r.name);
     const size_t blocks = (r.data.size() + 255) / 256;
-    uint8_t* e = tape.data() + EntrySize * i;
+    uint8_t* e = tape.data() + TapeEntrySize * i;
     e[0] = static_cast<uint8_t>(offset & 0xFF);
     e[1] = static_cast<uint8_t>(offset >> 8 & 0xFF);
     e[2] = static_cast<uint8_t>(offset >> 16 & 0xFF);
-    std::copy(name.begin(), name.end(), e + 3);
-    e[13] = 'B';
-    e[14] = static_cast<uint8_t>(blocks & 0xFF);
-    e[15] = static_cast<uint8_t>(blocks >> 8);
+    std::copy(name.begin(), name.end(), e + TapeEntryName);
+    e[TapeEntryKind] = 'B';
+    e[TapeEntryWords] = static_cast<uint8_t>(blocks & 0xFF);
+    e[TapeEntryWords + 1] = static_cast<uint8_t>(blocks >> 8);
     tape.insert(tape.end(), bytes.begin(), bytes.end());
   }
   return tape;

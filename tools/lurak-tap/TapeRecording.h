@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/Machine.h"
+#include "media/Tape.h"
 
 namespace lurak::tap {
 
@@ -24,9 +24,6 @@ inline constexpr size_t LeaderBytes = 64;
 inline constexpr uint8_t SyncByte = 0xA5;
 inline constexpr size_t NameSize = 10;
 inline constexpr size_t HeaderSize = 18;  // without its own CRC
-inline constexpr size_t EntrySize = 18;
-inline constexpr size_t EntryCount = TapeDirectorySize / EntrySize;
-inline constexpr size_t MaxTapeSize = TapeImageSize;
 // Where the loader lets a recording land: above the monitor's own memory,
 // below the first address that writes do not reach.
 inline constexpr uint32_t RamLow = 0x0400;

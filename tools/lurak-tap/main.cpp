@@ -81,8 +81,8 @@ std::string BaseName(const std::string& path) {
 // A BASIC text file as a recording.
 Recording BasicFile(const std::string& path, const std::string& name) {
   StoredName(name);  // a bad name is refused before the file is read
-  const std::vector<uint8_t> text = ReadFile(path, MaxTapeSize);
-  if (text.size() > MaxTapeSize) throw TapeError(path + ": too large for a BASIC program");
+  const std::vector<uint8_t> text = ReadFile(path, TapeImageSize);
+  if (text.size() > TapeImageSize) throw TapeError(path + ": too large for a BASIC program");
   return BasicRecording(name, ParseBasicText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), path));
 }
 
@@ -156,9 +156,9 @@ int Basic(const std::vector<std::string>& args) {
 }
 
 std::vector<uint8_t> ReadTape(const std::string& path) {
-  std::vector<uint8_t> tape = ReadFile(path, MaxTapeSize);
+  std::vector<uint8_t> tape = ReadFile(path, TapeImageSize);
   // The player reads no further than its image.
-  if (tape.size() > MaxTapeSize) tape.resize(MaxTapeSize);
+  if (tape.size() > TapeImageSize) tape.resize(TapeImageSize);
   return tape;
 }
 

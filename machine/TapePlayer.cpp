@@ -2,12 +2,9 @@
 // bit of the current byte, least significant first, plays as a pulse of
 // reads answering 0x00 and then 0xFF, long for a 1 and short for a 0. The
 // tape advances only as fast as the program polls, so no clock is needed.
-#include <algorithm>
+#include "machine/TapePlayer.h"
 
-#include "machine/Machine.h"
-#include "media/FileIo.h"
-#include "media/SoundBuffer.h"
-#include "media/Tape.h"
+#include "machine/Sound.h"
 
 namespace lurak {
 
@@ -30,12 +27,12 @@ uint8_t Machine::TapeInput() {
   }
   // A new pulse. Fast loading lifts pacing for this slice whether or not a
   // tape is playing.
-  if (settings.turbo == 1) PacingOn = 0;
+  if (Config.turbo == 1) PacingOn = 0;
   // No tape, or played past the end of the image: the tape has ended.
   if (TapePos <= 0 || TapePos >= TapeImageSize) return 0x00;
 
   const bool bit = (TapeImage[static_cast<size_t>(TapePos)] & TapeBitMask) != 0;
-  if (settings.zvuk > 0 && settings.turbo == 0) AppendTapeTone(*this, bit);
+  if (Config.zvuk > 0 && Config.turbo == 0) AppendTapeTone(*this, bit);
   TapeLowCount = TapeHighCount = bit ? OnePulse : ZeroPulse;
   TapeBitMask = static_cast<uint8_t>(TapeBitMask << 1);
   if (TapeBitMask == 0) {
@@ -51,15 +48,16 @@ void AppendTapeTone(Machine& m, bool bit) {
   AppendSamples(m, 240, half);
 }
 
-void LoadTapeImage(Machine& m, const std::string& path) {
-  InFile in(path);
-  // A short file is no error: the bytes beyond it keep the earlier tape's.
-  in.ReadAt(0, m.TapeImage.get(), TapeImageSize);
-  in.Close();
+void LoadTapeImage(Machine& m, const std::string& path) { LoadTapeImage(m.TapeImage.get(), path); }
+
+void LoadTapeImage(Machine& m, const uint8_t* data, size_t size) { LoadTapeImage(m.TapeImage.get(), data, size); }
+
+std::vector<TapeListLine> UcitajKazetu(Machine& m) {
+  return UcitajKazetu(m.Config.datoteka, m.TapeDirectory, m.TapeImage.get());
 }
 
-void LoadTapeImage(Machine& m, const uint8_t* data, size_t size) {
-  std::copy_n(data, std::min(size, static_cast<size_t>(TapeImageSize)), m.TapeImage.get());
+std::vector<TapeListLine> UcitajKazetu(Machine& m, const uint8_t* data, size_t size) {
+  return UcitajKazetu(data, size, m.TapeDirectory, m.TapeImage.get());
 }
 
 }  // namespace lurak

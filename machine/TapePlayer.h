@@ -1,0 +1,31 @@
+// The tape player: the cassette input at 0x87FF (Machine::TapeInput), its
+// tones, and tape files loaded into the machine. The file formats are in
+// media/Tape.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "machine/Machine.h"
+#include "media/Tape.h"
+
+namespace lurak {
+
+// One bit's tone into the sample buffer.
+void AppendTapeTone(Machine& m, bool bit);
+
+// Reads up to TapeImageSize bytes into TapeImage (a shorter file leaves the
+// rest as it was); TapePos is not changed. Throws IoError.
+void LoadTapeImage(Machine& m, const std::string& path);
+void LoadTapeImage(Machine& m, const uint8_t* data, size_t size);
+
+// Reads the file named by the settings' datoteka: its first 360 bytes into
+// TapeDirectory, the whole file into TapeImage; returns the list lines.
+// Throws IoError.
+std::vector<TapeListLine> UcitajKazetu(Machine& m);
+// The same for a file's bytes already in memory.
+std::vector<TapeListLine> UcitajKazetu(Machine& m, const uint8_t* data, size_t size);
+
+}  // namespace lurak
