@@ -581,40 +581,16 @@ Primary:
         lda #')'
         jmp ExpectByte
 @bad:   jmp SyntaxError
-@hex:   lda #0
-        sta acc
-        sta acc + 1
+@hex:   lda txtptr
+        sta src
+        lda txtptr + 1
+        sta src + 1
+        ldy #0
+        jsr HexDigits
+        bcs @bad
+        lda #0
         sta vtype
-        tax
-@hdig:  jsr CHRGET
-        sec
-        sbc #'0'
-        cmp #10
-        bcc @hval
-        sbc #'A' - '0' - 10     ; carry is set
-        cmp #10
-        bcc @hend
-        cmp #16
-        bcs @hend
-@hval:  cpx #4
-        bcc :+
-        jmp Overflow2
-:
-        inx
-        asl acc
-        rol acc + 1
-        asl acc
-        rol acc + 1
-        asl acc
-        rol acc + 1
-        asl acc
-        rol acc + 1
-        ora acc
-        sta acc
-        jmp @hdig
-@hend:  txa
-        beq @bad
-        rts
+        jmp AdvanceTxt
 @token: cmp #TK_NOT
         bne @fn
         jmp EvalNot
@@ -1305,7 +1281,13 @@ ParseSigned:
         bne @go
         iny
 @go:    stx sign
-        sty cnt
+        lda (src),y
+        cmp #'&'
+        bne @dec
+        jsr HexDigits
+        bcs @none
+        bcc @sign
+@dec:   sty cnt
         jsr ParseDigits
         cpy cnt
         beq @none
@@ -1326,6 +1308,50 @@ ParseSigned:
         rts
 @none:  sec
         rts
+@sign:  lda sign                ; a hexadecimal number takes its 16 bits
+        bpl @ok
+        bmi @n
+
+; `&` and one to four hexadecimal digits at (src),Y into acc; Y ends behind
+; them. C set when no digit follows.
+HexDigits:
+        lda #0
+        sta acc
+        sta acc + 1
+        tax
+@digit: iny
+        lda (src),y
+        sec
+        sbc #'0'
+        cmp #10
+        bcc @value
+        sbc #'A' - '0' - 10     ; carry is set
+        cmp #10
+        bcc @end
+        cmp #16
+        bcs @end
+@value: cpx #4
+        bcs Overflow4
+        inx
+        asl acc
+        rol acc + 1
+        asl acc
+        rol acc + 1
+        asl acc
+        rol acc + 1
+        asl acc
+        rol acc + 1
+        ora acc
+        sta acc
+        jmp @digit
+@end:   cpx #1                  ; C := no digit
+        bcs @some
+        sec
+        rts
+@some:  clc
+        rts
+Overflow4:
+        jmp Overflow
 .export SkipSpaces
 SkipSpaces:
 @loop:  lda (src),y

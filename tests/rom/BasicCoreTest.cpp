@@ -118,6 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"10 A=7:B$=\"XY\":PRINT A;B$;MID$(\"HELLO\",2,3);LEFT$(\"AB\",1);RIGHT$(\"ABC\",2);CHR$(65)\\nRUN\\n",
              "7XYELLABCA"},
         Case{"PRINT STR$(-12)+\"/\"+STR$(VAL(\" 42\")+1);ASC(\"A\");LEN(\"\")\\n", "-12/4365" "0"},
+        Case{"PRINT &FF;\" \";&8000;\" \";VAL(\"&1F\");\" \";VAL(\"-&10\")\\n", "255 -32768 31 -16"},
         Case{"10 READ A,B$,C:PRINT A;B$;C\\n20 DATA 5, \"X,Y\", -3\\nRUN\\n", "5X,Y-3"},
         Case{"10 DIM S$(3):FOR I=0 TO 3:S$(I)=CHR$(65+I):NEXT:PRINT S$(3)+S$(0)\\nRUN\\n", "DA"},
         // Far more string than the heap holds: it is collected as it fills.
