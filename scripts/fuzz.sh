@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(cpu ini settings romset tapefile tapeplayer snapshot taptool)
+all=(cpu ini settings romset tapefile tapeplayer snapshot taptool basictext)
 if ! command -v clang++ >/dev/null; then
   echo "fuzz: clang++ not found (the setup script installs it)" >&2
   exit 1
@@ -42,7 +42,7 @@ if [ "${1:-}" = "--coverage" ]; then
   done
   llvm-profdata merge -sparse "$cov"/profiles/*.profraw -o "$cov/profiles/all.profdata"
   llvm-cov report "${objects[@]:1}" -instr-profile="$cov/profiles/all.profdata" \
-    cpu machine media tools/lurak-tap/TapeRecording.cpp
+    cpu machine media tools/lurak-tap/TapeRecording.cpp tools/lurak-tap/BasicProgram.cpp
   exit 0
 fi
 

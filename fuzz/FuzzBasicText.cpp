@@ -1,0 +1,65 @@
+// lurak-tap's BASIC reader with any bytes: as program text for `basic`, and
+// as the data of a BASIC recording for `extract`. Text is refused only with
+// a message naming the file; what it accepts is a program as LOAD takes it,
+// whose bytes decode back to the same lines. Bytes as a program are refused
+// only as damaged; what decodes encodes back to the very bytes and lists.
+#include <string>
+#include <string_view>
+
+#include "FuzzSupport.h"
+#include "tools/lurak-tap/BasicProgram.h"
+
+using namespace lurak::tap;
+
+namespace {
+
+bool SameLines(const std::vector<BasicLine>& a, const std::vector<BasicLine>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].number != b[i].number || a[i].body != b[i].body) return false;
+  return true;
+}
+
+void CheckText(std::string_view text) {
+  std::vector<BasicLine> lines;
+  try {
+    lines = ParseBasicText(text, "p.bas");
+  } catch (const TapeError& e) {
+    FUZZ_CHECK(std::string(e.what()).rfind("p.bas", 0) == 0, std::string("refusal: ") + e.what());
+    return;
+  }
+  FUZZ_CHECK(!lines.empty(), "no lines accepted");
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = EncodeBasicProgram(lines);
+  } catch (const TapeError& e) {
+    FUZZ_CHECK(std::string(e.what()).find("BASIC's memory holds") != std::string::npos,
+               std::string("encode refusal: ") + e.what());
+    return;
+  }
+  FUZZ_CHECK(SameLines(DecodeBasicProgram(bytes), lines), "the program's bytes decode to other lines");
+  // The listing is text the reader takes again, line for line.
+  const std::vector<BasicLine> again = ParseBasicText(ListBasicProgram(lines), "p.bas");
+  FUZZ_CHECK(again.size() == lines.size(), "the listing has other lines");
+}
+
+void CheckBytes(const std::vector<uint8_t>& bytes) {
+  std::vector<BasicLine> lines;
+  try {
+    lines = DecodeBasicProgram(bytes);
+  } catch (const TapeError& e) {
+    FUZZ_CHECK(std::string(e.what()).rfind("damaged BASIC program: ", 0) == 0, std::string("refusal: ") + e.what());
+    return;
+  }
+  if (RamLow + bytes.size() <= BasicEnd)
+    FUZZ_CHECK(EncodeBasicProgram(lines) == bytes, "a decoded program does not encode back to its bytes");
+  ListBasicProgram(lines);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  CheckText(std::string_view(reinterpret_cast<const char*>(data), size));
+  CheckBytes(std::vector<uint8_t>(data, data + size));
+  return 0;
+}
