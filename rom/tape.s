@@ -414,7 +414,12 @@ CmdLoad:
         jmp @next
 @long:  jsr MonitorError
         .byte "names have 10 characters", 0
-@take:  ; the data must land in RAM outside the monitor's own
+@take:  lda hdr_load              ; a BASIC program is for BASIC's LOAD
+        ora hdr_load+1
+        bne @code
+        jsr MonitorError
+        .byte "BASIC: B, then LOAD", 0
+@code:  ; the data must land in RAM outside the monitor's own
         lda hdr_load
         sta ptr1
         lda hdr_load+1

@@ -157,6 +157,12 @@ class TapeErrors : public MonitorFolder, public ::testing::WithParamInterface<Ba
     if (what == "header byte") tape[header + 11] ^= 0x01;  // the load address
     if (what == "end of tape") return {"--tape", Path("demo.tap").string(), "--tape-pos", std::to_string(tape.size())};
     if (what == "cut short") tape.resize(data + 200);
+    if (what == "basic") {
+      const std::string program = "10 PRINT 1\n";
+      WriteBytes(Path("p.bas"), std::vector<uint8_t>(program.begin(), program.end()));
+      EXPECT_EQ(Tap({"basic", Path("p.bas").string(), Path("bad.tap").string()}).status, 0);
+      return {"--tape", Path("bad.tap").string()};
+    }
     if (what == "into the monitor") {
       // A recording no lurak-tap makes: it would load over the monitor.
       std::vector<uint8_t> rec(tap::LeaderBytes, 0);
@@ -195,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadTape{"no tape", "l\\n", "Error: no tape signal"},
                       BadTape{"end of tape", "l\\n", "Error: no recording found"},
                       BadTape{"demo", "l other\\n", "Error: recording not found"},
-                      BadTape{"into the monitor", "l\\n", "Error: does not fit in RAM"}),
+                      BadTape{"into the monitor", "l\\n", "Error: does not fit in RAM"},
+                      BadTape{"basic", "l\\n", "Error: BASIC: B, then LOAD"}),
     [](const ::testing::TestParamInfo<BadTape>& p) {
       std::string n = p.param.what;
       for (char& ch : n)
