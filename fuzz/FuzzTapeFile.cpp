@@ -1,6 +1,7 @@
 // Any bytes as a .tap file, read as the tape dialog reads it: the
-// directory's front and the image's front take the file's bytes and keep
-// the earlier tape's beyond them, the play position stays, and every list
+// directory's front and the image's front take the file's bytes and are
+// zero beyond them (nothing of the earlier tape is left), the play position
+// stays, and every list
 // line has the dialog's columns and stands for a used entry. The file and
 // buffer readers agree, and playing from any listed entry stays inside the
 // image.
@@ -29,11 +30,11 @@ void Prepare(Machine& m) {
 void CheckRead(const Machine& m, const uint8_t* data, size_t size, const std::vector<TapeListLine>& lines) {
   FUZZ_CHECK(m.TapePos == 1234, "reading a tape moved the play position");
   for (size_t i = 0; i < m.TapeDirectory.size(); ++i) {
-    uint8_t want = i < size ? data[i] : static_cast<uint8_t>(i * 3 + 2);
+    uint8_t want = i < size ? data[i] : 0;
     FUZZ_CHECK(m.TapeDirectory[i] == want, "TapeDirectory byte " + std::to_string(i));
   }
   for (size_t i = 0; i < EarlierTape + 16; ++i) {
-    uint8_t want = i < size ? data[i] : i < EarlierTape ? static_cast<uint8_t>(i * 7 + 1) : 0;
+    uint8_t want = i < size ? data[i] : 0;
     FUZZ_CHECK(m.TapeImage[i] == want, "TapeImage byte " + std::to_string(i));
   }
 

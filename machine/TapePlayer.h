@@ -16,14 +16,14 @@ namespace lurak {
 // One bit's tone into the sample buffer.
 void AppendTapeTone(Machine& m, bool bit);
 
-// Reads up to TapeImageSize bytes into TapeImage (a shorter file leaves the
-// rest as it was); TapePos is not changed. Throws IoError.
+// Reads up to TapeImageSize bytes into TapeImage (cleared beyond a shorter
+// file); TapePos is not changed. Throws IoError.
 void LoadTapeImage(Machine& m, const std::string& path);
 void LoadTapeImage(Machine& m, const uint8_t* data, size_t size);
 
 // Reads the file named by the settings' datoteka: its first 360 bytes into
-// TapeDirectory, the whole file into TapeImage; returns the list lines.
-// Throws IoError.
+// TapeDirectory, the whole file into TapeImage, both cleared beyond a
+// shorter file; returns the list lines. Throws IoError.
 std::vector<TapeListLine> UcitajKazetu(Machine& m);
 // The same for a file's bytes already in memory.
 std::vector<TapeListLine> UcitajKazetu(Machine& m, const uint8_t* data, size_t size);

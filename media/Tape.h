@@ -28,8 +28,9 @@ inline constexpr int32_t TapeEntryWords = 14;
 
 using TapeDirectoryBytes = std::array<uint8_t, TapeDirectorySize>;
 
-// Reads up to TapeImageSize bytes into image (TapeImageSize bytes); a shorter
-// file leaves the rest as it was. Throws IoError.
+// Reads up to TapeImageSize bytes into image (TapeImageSize bytes); the
+// rest of a shorter file's image is cleared. Throws IoError (the image then
+// holds what was read before the failure).
 void LoadTapeImage(uint8_t* image, const std::string& path);
 void LoadTapeImage(uint8_t* image, const uint8_t* data, size_t size);
 
@@ -45,9 +46,9 @@ std::vector<TapeListLine> BuildTapeList(const TapeDirectoryBytes& dir);
 // The 24-bit offset of entry i.
 int32_t TapeEntryOffset(const TapeDirectoryBytes& dir, int entry);
 
-// Reads the tape file at path: its first 360 bytes into dir (a shorter file
-// replaces only their front), the whole file into image; returns the list
-// lines. Throws IoError.
+// Reads the tape file at path: its first 360 bytes into dir, the whole file
+// into image, both cleared beyond a shorter file; returns the list lines.
+// Throws IoError.
 std::vector<TapeListLine> UcitajKazetu(const std::string& path, TapeDirectoryBytes& dir, uint8_t* image);
 // The same for a file's bytes already in memory.
 std::vector<TapeListLine> UcitajKazetu(const uint8_t* data, size_t size, TapeDirectoryBytes& dir,

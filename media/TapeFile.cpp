@@ -1,6 +1,7 @@
 // Tape files: the image played into the machine and the directory of
 // recordings at its front.
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 
 #include "media/FileIo.h"
@@ -16,13 +17,17 @@ unsigned Word(const uint8_t* p) { return static_cast<unsigned>(p[0] | p[1] << 8)
 
 void LoadTapeImage(uint8_t* image, const std::string& path) {
   InFile in(path);
-  // A short file is no error: the bytes beyond it keep the earlier tape's.
-  in.ReadAt(0, image, TapeImageSize);
+  // A short file is no error. The image beyond it is cleared, so that
+  // nothing of an earlier, longer tape plays behind it.
+  const size_t n = in.ReadAt(0, image, TapeImageSize);
   in.Close();
+  std::fill(image + n, image + TapeImageSize, uint8_t{0});
 }
 
 void LoadTapeImage(uint8_t* image, const uint8_t* data, size_t size) {
-  std::copy_n(data, std::min(size, static_cast<size_t>(TapeImageSize)), image);
+  const size_t n = std::min(size, static_cast<size_t>(TapeImageSize));
+  std::copy_n(data, n, image);
+  std::fill(image + n, image + TapeImageSize, uint8_t{0});
 }
 
 std::vector<TapeListLine> BuildTapeList(const TapeDirectoryBytes& dir) {
@@ -54,16 +59,22 @@ int32_t TapeEntryOffset(const TapeDirectoryBytes& dir, int entry) {
 
 std::vector<TapeListLine> UcitajKazetu(const std::string& path, TapeDirectoryBytes& dir, uint8_t* image) {
   InFile in(path);
-  // A file shorter than the directory replaces only its front.
-  in.ReadAt(0, dir.data(), TapeDirectorySize);
-  in.ReadAt(0, image, TapeImageSize);
+  // A file shorter than the directory or the image fills their front; the
+  // rest is cleared, as in a program just started, so that no entry and no
+  // byte of an earlier tape is left behind it.
+  const size_t d = in.ReadAt(0, dir.data(), TapeDirectorySize);
+  const size_t n = in.ReadAt(0, image, TapeImageSize);
   in.Close();
+  std::fill(dir.begin() + static_cast<std::ptrdiff_t>(d), dir.end(), uint8_t{0});
+  std::fill(image + n, image + TapeImageSize, uint8_t{0});
   return BuildTapeList(dir);
 }
 
 std::vector<TapeListLine> UcitajKazetu(const uint8_t* data, size_t size, TapeDirectoryBytes& dir,
                                        uint8_t* image) {
-  std::copy_n(data, std::min(size, static_cast<size_t>(TapeDirectorySize)), dir.data());
+  const size_t d = std::min(size, static_cast<size_t>(TapeDirectorySize));
+  std::copy_n(data, d, dir.data());
+  std::fill(dir.begin() + static_cast<std::ptrdiff_t>(d), dir.end(), uint8_t{0});
   LoadTapeImage(image, data, size);
   return BuildTapeList(dir);
 }

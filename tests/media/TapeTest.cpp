@@ -179,15 +179,15 @@ TEST_F(TapeTest, LoadingImages) {
 
   LoadTapeImage(m, dir / "long.tap");
   LoadTapeImage(m, dir / "short.tap");
-  const auto longTape = Pattern(5000, 3), shortTape = Pattern(100, 7);
+  const auto shortTape = Pattern(100, 7);
+  const auto zeroFrom = [&](size_t at) {
+    return std::all_of(m.TapeImage.get() + at, m.TapeImage.get() + TapeImageSize, [](uint8_t b) { return b == 0; });
+  };
   EXPECT_TRUE(std::equal(shortTape.begin(), shortTape.end(), m.TapeImage.get()));
-  // The earlier, longer tape shows behind the shorter one.
-  EXPECT_TRUE(std::equal(longTape.begin() + 100, longTape.end(), m.TapeImage.get() + 100));
-  EXPECT_EQ(m.TapeImage[5000], 0);
+  // Nothing of the earlier, longer tape is left behind the shorter one.
+  EXPECT_TRUE(zeroFrom(100));
 
-  LoadTapeImage(m, dir / "empty.tap");
-  EXPECT_TRUE(std::equal(shortTape.begin(), shortTape.end(), m.TapeImage.get()));
-
+  // A file that cannot be read changes nothing.
   for (const std::string& bad : {dir / "gone.tap", dir.Path()}) {
     try {
       LoadTapeImage(m, bad);
@@ -198,6 +198,9 @@ TEST_F(TapeTest, LoadingImages) {
     EXPECT_TRUE(std::equal(shortTape.begin(), shortTape.end(), m.TapeImage.get()));
   }
 
+  LoadTapeImage(m, dir / "empty.tap");
+  EXPECT_TRUE(zeroFrom(0));
+
   LoadTapeImage(m, dir / "huge.tap");
   const auto huge = Pattern(TapeImageSize + 100, 11);
   EXPECT_TRUE(std::equal(huge.begin(), huge.begin() + TapeImageSize, m.TapeImage.get()));
@@ -205,6 +208,9 @@ TEST_F(TapeTest, LoadingImages) {
   const auto fromMemory = Pattern(TapeImageSize + 5, 13);
   LoadTapeImage(m, fromMemory.data(), fromMemory.size());
   EXPECT_TRUE(std::equal(fromMemory.begin(), fromMemory.begin() + TapeImageSize, m.TapeImage.get()));
+  LoadTapeImage(m, shortTape.data(), shortTape.size());
+  EXPECT_TRUE(std::equal(shortTape.begin(), shortTape.end(), m.TapeImage.get()));
+  EXPECT_TRUE(zeroFrom(100));
   EXPECT_EQ(m.TapePos, 1234);
 }
 
@@ -315,7 +321,7 @@ TEST_F(TapeFileTest, ReadsDirectoryAndImage) {
   const auto lines = UcitajKazetu(m);
   EXPECT_EQ(m.TapeDirectory, fresh);
   EXPECT_TRUE(std::equal(file.begin(), file.end(), m.TapeImage.get()));
-  EXPECT_EQ(m.TapeImage[file.size()], 0x55);
+  EXPECT_EQ(m.TapeImage[file.size()], 0);  // the earlier tape's 0x55 is gone
   EXPECT_EQ(m.TapePos, 777);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].text, "PRVA       B   7 blokova");
@@ -342,17 +348,66 @@ TEST_F(TapeFileTest, ShortEmptyAndOversizedFiles) {
     WriteBytes(dir / "t.tap", file);
     m.Config.datoteka = dir / "t.tap";
     const auto lines = UcitajKazetu(m);
-    // The file's front replaces the directory's front; the rest stays.
-    Directory want = earlier;
+    // The file fills the front of the directory and of the image; the rest
+    // is zero, as in a program just started.
+    Directory want{};
     std::copy_n(file.begin(), std::min(c.size, want.size()), want.begin());
     EXPECT_EQ(m.TapeDirectory, want);
     EXPECT_EQ(lines.size(), BuildTapeList(want).size());
     const size_t loaded = std::min(c.size, static_cast<size_t>(TapeImageSize));
     EXPECT_TRUE(std::equal(file.begin(), file.begin() + static_cast<long>(loaded), m.TapeImage.get()));
-    if (loaded < 1000) {
-      EXPECT_EQ(m.TapeImage[loaded], 0x55);
-    }
+    EXPECT_TRUE(std::all_of(m.TapeImage.get() + loaded, m.TapeImage.get() + TapeImageSize,
+                            [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(m.TapePos, 777);
+  }
+}
+
+// Opening a tape and then a shorter one (an empty file, a directory cut
+// short, a directory with no recording) shows and plays only the new one:
+// no line and no byte of the earlier tape is left, from a file or a buffer.
+TEST_F(TapeFileTest, NothingOfAnEarlierLongerTapeSurvives) {
+  Directory demo = EmptyDirectory();
+  SetEntry(demo, 10, 360, "DEMO      ", 'B', 12);  // beyond a short file's bytes
+  Directory nova = EmptyDirectory();
+  SetEntry(nova, 0, 360, "NOVA      ", 'B', 1);
+  std::vector<uint8_t> demoFile(demo.begin(), demo.end());
+  demoFile.insert(demoFile.end(), 5000, 0xA5);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } later[] = {
+      {"empty", {}},
+      {"directory cut short", std::vector<uint8_t>(nova.begin(), nova.begin() + 100)},
+      {"no recording", [] {
+         Directory d = EmptyDirectory();
+         std::vector<uint8_t> f(d.begin(), d.end());
+         f.insert(f.end(), 40, 0x11);
+         return f;
+       }()},
+  };
+  for (const auto& c : later) {
+    for (const bool fromFile : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (fromFile ? " from a file" : " from a buffer"));
+      std::vector<TapeListLine> lines;
+      if (fromFile) {
+        WriteBytes(dir / "demo.tap", demoFile);
+        WriteBytes(dir / "later.tap", c.bytes);
+        m.Config.datoteka = dir / "demo.tap";
+        ASSERT_EQ(UcitajKazetu(m).size(), 1u);
+        m.Config.datoteka = dir / "later.tap";
+        lines = UcitajKazetu(m);
+      } else {
+        ASSERT_EQ(UcitajKazetu(m, demoFile.data(), demoFile.size()).size(), 1u);
+        lines = UcitajKazetu(m, c.bytes.data(), c.bytes.size());
+      }
+      for (const TapeListLine& line : lines) EXPECT_EQ(line.text.find("DEMO"), std::string::npos) << line.text;
+      const size_t n = c.bytes.size();
+      EXPECT_TRUE(std::equal(c.bytes.begin(), c.bytes.end(), m.TapeImage.get()));
+      EXPECT_TRUE(std::all_of(m.TapeImage.get() + n, m.TapeImage.get() + TapeImageSize,
+                              [](uint8_t b) { return b == 0; }));
+      EXPECT_TRUE(std::all_of(m.TapeDirectory.begin() + static_cast<long>(std::min<size_t>(n, TapeDirectorySize)),
+                              m.TapeDirectory.end(), [](uint8_t b) { return b == 0; }));
+    }
   }
 }
 
