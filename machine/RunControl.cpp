@@ -38,7 +38,6 @@ void WaitForSoundQueue(Machine& m) {
 void InitialState(Machine& m) {
   MachineRef = &m;
   m.DumpStart = 0;
-  // Double buffering is the window's own business.
   m.VersionText = "1.34";
   m.TapePos = 0;
   m.TapeBitMask = 1;
@@ -48,7 +47,6 @@ void InitialState(Machine& m) {
   m.Config.datoteka.clear();
   m.Memory.fill(0xFF);
   m.FrameBitmap.fill(0);
-  // BitReverse is a constant table.
   m.Cpu = CpuState{};
   m.Cpu.Period = DefaultPeriod;
 }

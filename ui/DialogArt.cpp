@@ -122,33 +122,6 @@ QIcon IconWithGreyed(const QPixmap& normal) {
 QPixmap ArrowLeftGlyph() { return Arrow(true); }
 QPixmap ArrowRightGlyph() { return Arrow(false); }
 
-QPixmap DoorGlyph() {
-  Canvas c(16, 16);
-  {
-    QPainter p(&c.image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor outline(0x40, 0x28, 0x10);
-    // Door frame with the dark opening behind the door.
-    p.setPen(QPen(outline, 1.0));
-    p.setBrush(QColor(0x20, 0x20, 0x30));
-    p.drawRect(QRectF(4.5, 1.5, 9.0, 13.0));
-    // The door, swung open towards the viewer.
-    QLinearGradient wood(0, 0, 8, 0);
-    wood.setColorAt(0.0, QColor(0xE0, 0xA0, 0x50));
-    wood.setColorAt(1.0, QColor(0xA0, 0x60, 0x20));
-    p.setBrush(wood);
-    p.drawPolygon(QPolygonF{{4.5, 1.5}, {9.5, 3.5}, {9.5, 15.5}, {4.5, 14.5}});
-    // Knob.
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xFF, 0xE0, 0x40));
-    p.drawEllipse(QPointF(8.3, 9.0), 0.9, 0.9);
-    // Floor line.
-    p.setPen(QPen(outline, 1.0));
-    p.drawLine(QPointF(1.0, 15.0), QPointF(15.0, 15.0));
-  }
-  return QPixmap::fromImage(c.image);
-}
-
 QPixmap OpenTapeGlyph() {
   Canvas c(16, 16);
   {

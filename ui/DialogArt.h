@@ -29,10 +29,10 @@ void SetRowHeight(QListWidget* list, int rowHeight);
 QIcon IconWithGreyed(const QPixmap& normal);
 QPixmap Greyed(const QPixmap& picture);
 
-// 16 x 16 button glyphs.
+// 16 x 16 button glyphs. (The Close buttons' open door is ClosePicture(16) of
+// ui/ToolbarArt.h, drawn once for the toolbar and the dialogs.)
 QPixmap ArrowLeftGlyph();   // red arrow pointing left
 QPixmap ArrowRightGlyph();  // red arrow pointing right
-QPixmap DoorGlyph();        // an open door: leave the window
 QPixmap OpenTapeGlyph();    // a folder with a cassette: open a tape file
 QPixmap EjectGlyph();       // eject: close the tape
 QPixmap TickGlyph();        // green tick: accept

@@ -13,6 +13,7 @@
 
 #include "machine/VirtualKeys.h"
 #include "ui/DialogArt.h"
+#include "ui/ToolbarArt.h"
 
 namespace lurak::ui {
 
@@ -81,7 +82,7 @@ TfrmDump::TfrmDump(Machine& m, QWidget* parent)
   btnZatvori = new QPushButton(QStringLiteral("Zatvori"), this);
   btnZatvori->setGeometry(176, 16, 81, 25);
   btnZatvori->setFont(TahomaFont(11, true));
-  btnZatvori->setIcon(IconWithGreyed(DoorGlyph()));
+  btnZatvori->setIcon(IconWithGreyed(ClosePicture(16)));
   connect(btnZatvori, &QPushButton::clicked, this, &TfrmDump::btnZatvoriClick);
 
   ListBox = new QListWidget(this);

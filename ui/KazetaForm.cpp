@@ -132,7 +132,7 @@ void TfrmKazeta::LoadAndReport() {
   } catch (const IoError& e) {
     // The list stays empty; what was read before the failure stays read.
     ClearList();
-    ActiveErrorReporter()(this, QString::fromStdString(e.what()));
+    m_.HostRef.ShowError(e.what());
   }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/QtHost.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
@@ -81,7 +82,10 @@ void QtHost::Present(uint32_t now) {
 void QtHost::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void QtHost::ShowError(const std::string& text) {
-  ActiveErrorReporter()(&form_, QString::fromStdString(text));
+  // Over the modal dialog the error came from (the tape dialog's), else over
+  // the main window.
+  QWidget* modal = QApplication::activeModalWidget();
+  ActiveErrorReporter()(modal != nullptr ? modal : &form_, QString::fromStdString(text));
 }
 
 lurak::AudioOut& QtHost::Audio() { return *audio_; }

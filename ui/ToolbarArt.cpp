@@ -193,8 +193,10 @@ QPixmap AboutPicture() {
   });
 }
 
-QPixmap ClosePicture() {
-  return Paint(18, [](QPainter& p) {
+QPixmap ClosePicture(int size) {
+  return Paint(size, [size](QPainter& p) {
+    // Drawn on a grid of 18 x 18.
+    if (size != 18) p.scale(size / 18.0, size / 18.0);
     const QColor outline(0x40, 0x28, 0x10);
     // The doorway, dark behind the open door.
     p.setPen(QPen(outline, 1.0));

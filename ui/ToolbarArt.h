@@ -16,7 +16,7 @@ QPixmap TapePicture();   // cassette
 QPixmap ResetPicture();  // white cross on a red disc
 QPixmap SetupPicture();  // tools: a spanner and a screwdriver
 QPixmap AboutPicture();  // red question mark on a yellow disc
-QPixmap ClosePicture();  // an open door, 18 x 18
+QPixmap ClosePicture(int size = 18);  // an open door, 18 x 18 (the dialogs' at 16)
 
 // The disabled state's picture: the same drawing in light greys, so that a
 // greyed button still shows what it does.

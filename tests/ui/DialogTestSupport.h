@@ -16,12 +16,17 @@
 
 namespace lurak::test {
 
+// A host that shows errors through the error box, as the main window's does.
+struct DialogHost : QuietHost {
+  void ShowError(const std::string& text) override { ui::ActiveErrorReporter()(nullptr, QString::fromStdString(text)); }
+};
+
 struct MachineInTempDir {
   MachineInTempDir() : machine(dir.path().toStdString(), host) {}
   QString Path(const QString& name) const { return dir.filePath(name); }
 
   QTemporaryDir dir;
-  QuietHost host;
+  DialogHost host;
   Machine machine;
 };
 
