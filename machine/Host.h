@@ -37,6 +37,12 @@ class Host {
   virtual void ProcessMessages() {}
   // The standard error box: the error's text and an OK button.
   virtual void ShowError(const std::string& text) { (void)text; }
+  // The same for a file's error: path is the file where the text does not
+  // name it (else empty). The windows show the text alone.
+  virtual void ShowFileError(const std::string& text, const std::string& path) {
+    (void)path;
+    ShowError(text);
+  }
 
   virtual AudioOut& Audio() { return silent_; }
 

@@ -84,7 +84,7 @@ void FormKeyDown(Machine& m, int key) {
     try {
       WriteCapture(m);
     } catch (const IoError& e) {
-      m.HostRef.ShowError(e.what());
+      m.HostRef.ShowFileError(e.what(), e.path);
       return;
     }
   }

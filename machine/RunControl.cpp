@@ -60,7 +60,7 @@ void FormCreate(Machine& m) {
     LoadRomSet(m);
     m.LoadedRomSet = m.Config.aktivni;
   } catch (const IoError& e) {
-    m.HostRef.ShowError(e.what());
+    m.HostRef.ShowFileError(e.what(), e.path);
   }
   // The wave format is fixed (unsigned 8-bit mono at SampleRate) and always
   // in place, so a later Run has sound even after a failed start-up.
@@ -140,7 +140,7 @@ void Close(Machine& m) {
   try {
     WriteSettings(m);
   } catch (const IoError& e) {
-    m.HostRef.ShowError(e.what());
+    m.HostRef.ShowFileError(e.what(), e.path);
   }
 }
 

@@ -89,7 +89,7 @@ void WriteCapture(const Machine& m, const std::string& path) {
   try {
     ReplaceFile(path, bytes.data(), bytes.size());
   } catch (const FileCreateError& e) {
-    throw IoError(CannotCreateFile(e.target));
+    throw FileCreateError(e.target);  // "Cannot create file <path>"
   }
 }
 

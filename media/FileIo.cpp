@@ -56,7 +56,7 @@ size_t InFile::ReadAt(uint64_t offset, uint8_t* buf, size_t size) {
     ssize_t n = ::pread(fd_, buf + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw IoErrorFromErrno(errno);
+      throw IoError(IoErrorText(errno), path_);
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
@@ -65,14 +65,14 @@ size_t InFile::ReadAt(uint64_t offset, uint8_t* buf, size_t size) {
 }
 
 void InFile::ReadExactAt(uint64_t offset, uint8_t* buf, size_t size) {
-  if (ReadAt(offset, buf, size) < size) throw IoError(ReadBeyondEnd);
+  if (ReadAt(offset, buf, size) < size) throw IoError(ReadBeyondEnd, path_);
 }
 
 void InFile::Close() {
   int fd = fd_;
   fd_ = -1;
   // After EINTR the descriptor is gone on Linux: nothing to retry.
-  if (::close(fd) != 0 && errno != EINTR) throw IoErrorFromErrno(errno);
+  if (::close(fd) != 0 && errno != EINTR) throw IoError(IoErrorText(errno), path_);
 }
 
 OutFile::OutFile(const std::string& path, Mode mode) : path_(path) {
@@ -134,11 +134,11 @@ std::string FollowLinks(const std::string& path) {
     ssize_t n;
     while ((n = ::readlink(p.c_str(), link.data(), link.size())) == static_cast<ssize_t>(link.size()))
       link.resize(link.size() * 2);
-    if (n < 0) throw FileCreateError(IoErrorForPath(errno, p).what(), p);
+    if (n < 0) throw FileCreateError(IoErrorForPath(errno, p), p);
     link.resize(static_cast<size_t>(n));
     p = link.starts_with('/') ? link : FolderOf(p) + "/" + link;
   }
-  throw FileCreateError(IoErrorText(ELOOP), p);
+  throw FileCreateError(IoError(IoErrorText(ELOOP)), p);
 }
 
 // FNV-1a: the file's name in a few characters, so that the temporary name
@@ -230,12 +230,17 @@ bool NameUnnamedFile(int fd, const std::string& target, std::string& temp) {
 // Overwrites the regular file target where it stands.
 void WriteInPlace(const std::string& target, const void* data, size_t size) {
   Fd out(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
-  if (out.get() < 0) throw FileCreateError(IoErrorForPath(errno, target).what(), target);
+  if (out.get() < 0) throw FileCreateError(IoErrorForPath(errno, target), target);
   struct stat st;
-  if (::fstat(out.get(), &st) != 0 || !S_ISREG(st.st_mode)) throw FileCreateError(CannotCreateFile(target), target);
-  WriteAll(out.get(), data, size);
-  if (::ftruncate(out.get(), static_cast<off_t>(size)) != 0) throw IoErrorFromErrno(errno);
-  out.Close();
+  if (::fstat(out.get(), &st) != 0 || !S_ISREG(st.st_mode)) throw FileCreateError(target);
+  try {
+    WriteAll(out.get(), data, size);
+    if (::ftruncate(out.get(), static_cast<off_t>(size)) != 0) throw IoErrorFromErrno(errno);
+    out.Close();
+  } catch (IoError& e) {
+    if (e.path.empty()) e.path = target;
+    throw;
+  }
 }
 
 // A new file for the content beside target: unnamed where the file system
@@ -277,8 +282,8 @@ void ReplaceFile(const std::string& path, const void* data, size_t size, WriteMo
   const std::string folder = FolderOf(target);
   struct stat old;
   const bool exists = ::lstat(target.c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) throw FileCreateError(IoErrorForPath(errno, target).what(), target);
-  if (exists && !S_ISREG(old.st_mode)) throw FileCreateError(CannotCreateFile(target), target);
+  if (!exists && errno != ENOENT) throw FileCreateError(IoErrorForPath(errno, target), target);
+  if (exists && !S_ISREG(old.st_mode)) throw FileCreateError(target);
   RemoveLeftovers(folder, target);
 
   for (const bool unnamed : {true, false}) {
@@ -289,7 +294,7 @@ void ReplaceFile(const std::string& path, const void* data, size_t size, WriteMo
       if (mode == WriteMode::ReplaceOrInPlace && exists && (err == EACCES || err == EPERM) &&
           ::access(target.c_str(), W_OK) == 0)
         return WriteInPlace(target, data, size);
-      throw FileCreateError(IoErrorForPath(err, target).what(), target);
+      throw FileCreateError(IoErrorForPath(err, target), target);
     }
     Fd out(fd);
     try {
@@ -300,6 +305,10 @@ void ReplaceFile(const std::string& path, const void* data, size_t size, WriteMo
       if (temp.empty() && !NameUnnamedFile(fd, target, temp)) continue;
       out.Close();
       if (::rename(temp.c_str(), target.c_str()) != 0) throw IoErrorForPath(errno, target);
+    } catch (IoError& e) {
+      if (!temp.empty()) ::unlink(temp.c_str());
+      if (e.path.empty()) e.path = target;
+      throw;
     } catch (...) {
       if (!temp.empty()) ::unlink(temp.c_str());
       throw;

@@ -67,7 +67,10 @@ std::vector<uint8_t> ReadFileHead(const std::string& path, size_t limit);
 // (the standard text). target is the file a link at the path names.
 class FileCreateError : public IoError {
  public:
-  FileCreateError(const std::string& text, std::string file) : IoError(text), target(std::move(file)) {}
+  // The folder's standard error on target.
+  FileCreateError(const IoError& e, const std::string& file) : IoError(e.what(), file), target(file) {}
+  // "Cannot create file <target>".
+  explicit FileCreateError(const std::string& file) : IoError(CannotCreateFile(file)), target(file) {}
   std::string target;
 };
 

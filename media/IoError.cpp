@@ -43,9 +43,9 @@ IoError IoErrorForPath(int err, const std::string& path) {
   if (err == ENOENT && !path.empty()) {
     struct stat st;
     if (stat(FolderOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      return IoError(IoErrorText(ENOTDIR));
+      return IoError(IoErrorText(ENOTDIR), path);
   }
-  return IoErrorFromErrno(err);
+  return IoError(IoErrorText(err), path);
 }
 
 std::string CannotCreateFile(const std::string& path) { return "Cannot create file " + path; }

@@ -4,12 +4,17 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace lurak {
 
 class IoError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit IoError(const std::string& text, std::string file = {}) : std::runtime_error(text), path(std::move(file)) {}
+  // The file the error happened on, where the text does not name it
+  // itself; empty when unknown. The error box shows the text alone, a tool
+  // puts the path in front.
+  std::string path;
 };
 
 // The standard text for a host error code (errno): "File not found",

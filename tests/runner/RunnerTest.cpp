@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -96,12 +100,12 @@ TEST_F(Runner, BadInputAndUsageErrors) {
       {{"--rom-set", "1", "--cycles", "1"}, 2, "--dir"},
       {{"--load", Temp("missing.bin").string() + "@400", "--cycles", "1"}, 1, "missing.bin"},
       {{"--load", draw + "@FFF0", "--cycles", "1"}, 1, "FFFF"},
-      {{"--load", draw + "@10000", "--cycles", "1"}, 1, "10000"},
-      {{"--pc", "XYZ", "--cycles", "1"}, 1, "XYZ"},
-      {{"--cycles", "12a"}, 1, "12a"},
-      {{"--registers", "Q=1", "--cycles", "1"}, 1, "Q=1"},
-      {{"--print-memory", "FFF0:20", "--cycles", "1"}, 1, "FFF0:20"},
-      {{"--type", "\x01", "--cycles", "1"}, 1, "character"},
+      {{"--load", draw + "@10000", "--cycles", "1"}, 2, "10000"},
+      {{"--pc", "XYZ", "--cycles", "1"}, 2, "XYZ"},
+      {{"--cycles", "12a"}, 2, "12a"},
+      {{"--registers", "Q=1", "--cycles", "1"}, 2, "Q=1"},
+      {{"--print-memory", "FFF0:20", "--cycles", "1"}, 2, "FFF0:20"},
+      {{"--type", "\x01", "--cycles", "1"}, 2, "character '\\x01'"},
       {{"--tape", Temp("none.tap").string(), "--cycles", "1"}, 1, "none.tap: File not found"},
       {{"--load-snapshot", Temp("none.dmp").string(), "--cycles", "1"}, 1, "none.dmp"},
   };
@@ -129,6 +133,63 @@ TEST_F(Runner, AnOutputThatCannotBeWrittenFailsButStillReportsTheMachine) {
     ASSERT_FALSE(r.lines.empty()) << option;
     EXPECT_TRUE(IsRegisterLine(r.lines.back())) << option;
   }
+}
+
+// A run that the runner would wait on for ever is cut off and fails.
+lurak::test::ProgramResult RunBounded(const std::vector<std::string>& args, const std::string& dir) {
+  std::vector<std::string> all = {"60", LURAK_RUN};
+  all.insert(all.end(), args.begin(), args.end());
+  return lurak::test::RunProgram("timeout", all, dir);
+}
+
+TEST_F(Runner, LoadReadsAtMostWhatFitsAndNamesTheFile) {
+  ASSERT_EQ(::mkfifo(Temp("pipe.bin").c_str(), 0644), 0);
+  fs::create_directory(Temp("folder.bin"));
+  WriteText(Temp("huge.bin"), "x");
+  fs::resize_file(Temp("huge.bin"), 1ull << 30);  // sparse
+  const struct {
+    std::string file, message;
+  } cases[] = {
+      {Temp("folder.bin").string(), Temp("folder.bin").string() + ": File access denied"},
+      {Temp("pipe.bin").string(), Temp("pipe.bin").string() + ": I/O error 29"},
+      {Temp("huge.bin").string(), Temp("huge.bin").string() + ": a load at 0400 runs past 0xFFFF"},
+  };
+  for (const auto& c : cases) {
+    const auto r = RunBounded({"--load", c.file + "@400", "--cycles", "1"}, dir_.Path());
+    EXPECT_EQ(r.status, 1) << c.file;
+    EXPECT_EQ(r.err, "lurak-run: " + c.message + "\n") << c.file;
+  }
+}
+
+TEST_F(Runner, OutputsGoThroughTheWriter) {
+  // A pipe at an output's path is refused, not written into; a reader holds
+  // it open so that a write would not block this test.
+  ASSERT_EQ(::mkfifo(Temp("shot.png").c_str(), 0644), 0);
+  const int reader = ::open(Temp("shot.png").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  Result r = Run({"--load", Program("draw.bin") + "@400", "--pc", "400", "--until-trap", "--screenshot",
+                  Temp("shot.png").string()});
+  char byte;
+  EXPECT_LE(::read(reader, &byte, 1), 0);
+  ::close(reader);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Cannot create file " + Temp("shot.png").string()), std::string::npos) << r.err;
+
+  // A full disk (a file-size limit, its signal at the default a shell
+  // leaves) keeps the earlier files and leaves no new empty one.
+  WriteText(Temp("old.wav"), "earlier");
+  auto old = ::signal(SIGXFSZ, SIG_DFL);
+  const auto full = lurak::test::RunProgram(
+      "sh",
+      {"-c", "ulimit -f 8; exec \"$0\" \"$@\"", LURAK_RUN, "--load", Program("beep.bin") + "@400", "--pc", "400",
+       "--paced", "--cycles", "200000", "--audio", Temp("old.wav").string(), "--save-snapshot",
+       Temp("new.dmp").string()},
+      dir_.Path());
+  ::signal(SIGXFSZ, old);
+  EXPECT_EQ(full.status, 1) << full.err;
+  EXPECT_NE(full.err.find(Temp("old.wav").string() + ": Disk full"), std::string::npos) << full.err;
+  EXPECT_EQ(ReadText(Temp("old.wav")), "earlier");
+  EXPECT_FALSE(fs::exists(Temp("new.dmp")));
 }
 
 TEST_F(Runner, PrintsMemoryAndEndsWithTheRegisterLine) {
@@ -411,7 +472,34 @@ TEST_F(RomSetRunner, RomSetOptionIsForThisRunOnly) {
 TEST_F(RomSetRunner, AMissingRomImageEndsTheRunWithTheStandardText) {
   const Result r = Run({"--dir", dir_.Path(), "--rom-set", "3", "--until-trap"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("File not found"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err, "lurak-run: " + Temp("nothing.rom").string() + ": File not found\n");
+}
+
+// The start-up's errors keep their standard texts, after the file's path.
+TEST_F(RomSetRunner, StartUpErrorsNameTheFile) {
+  WriteBytes(Temp("short.rom"), std::vector<uint8_t>(100, 0xEA));
+  ASSERT_EQ(::mkfifo(Temp("pipe.rom").c_str(), 0644), 0);
+  fs::create_directory(Temp("folder.rom"));
+  const struct {
+    std::string bas, message;
+  } cases[] = {
+      {"short.rom", Temp("short.rom").string() + ": Read beyond end of file"},
+      {"pipe.rom", Temp("pipe.rom").string() + ": I/O error 29"},
+      {"folder.rom", Temp("folder.rom").string() + ": File access denied"},
+  };
+  for (const auto& c : cases) {
+    std::string ini = ini_;
+    ini.replace(ini.find("bas1=b1.rom"), 11, "bas1=" + c.bas);
+    WriteText(Temp("LurakEmulator.ini"), ini);
+    const auto r = RunBounded({"--dir", dir_.Path(), "--until-trap"}, dir_.Path());
+    EXPECT_EQ(r.status, 1) << c.bas;
+    EXPECT_EQ(r.err, "lurak-run: " + c.message + "\n") << c.bas;
+  }
+  // A program folder that does not exist: the settings file cannot be made.
+  const std::string missing = Temp("missing").string();
+  const Result r = Run({"--dir", missing, "--until-trap"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "lurak-run: " + missing + "/LurakEmulator.ini: Invalid filename\n");
 }
 
 TEST_F(Runner, SnapshotsSaveAndLoadTheRunningMachine) {

@@ -5,8 +5,6 @@
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,38 +22,49 @@
 #include "machine/Sound.h"
 #include "machine/TapePlayer.h"
 #include "machine/Video.h"
+#include "media/FileIo.h"
 #include "media/IoError.h"
 
 namespace lurak::run {
 namespace {
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw InputError(path + ": cannot read the file");
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw InputError(path + ": cannot read the file");
-  return bytes;
+// The message of a file's error: the file's path, then the standard text,
+// unless the text names the file itself.
+std::string FileMessage(const IoError& e, const std::string& given) {
+  if (!e.path.empty()) return e.path + ": " + e.what();
+  if (dynamic_cast<const FileCreateError*>(&e)) return e.what();
+  return given + ": " + e.what();
 }
 
-void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw InputError(path + ": cannot create the file");
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw InputError(path + ": cannot write the file");
+// An I/O error of a file the runner was given names the file.
+template <class F>
+void WithFile(const std::string& path, F&& action) {
+  try {
+    action();
+  } catch (const IoError& e) {
+    throw InputError(FileMessage(e, path));
+  }
 }
 
-// Places the --load images; each must fit below 0x10000.
+// Places the --load images through the media readers: at most what fits
+// below 0x10000 is read, so an endless or huge file costs no more.
 void PlaceImages(const Options& o, MemoryArray& memory) {
   for (const LoadImage& l : o.loads) {
-    const std::vector<uint8_t> bytes = ReadWholeFile(l.path);
-    if (l.address + bytes.size() > 0x10000) {
+    const size_t room = 0x10000 - l.address;
+    std::vector<uint8_t> bytes;
+    WithFile(l.path, [&] { bytes = ReadFileHead(l.path, room); });
+    if (bytes.size() > room) {
       char text[64];
       std::snprintf(text, sizeof text, ": a load at %04X runs past 0xFFFF", l.address);
       throw InputError(l.path + text);
     }
     std::copy(bytes.begin(), bytes.end(), memory.begin() + l.address);
   }
+}
+
+// The runner's PNG and WAV through the one writer.
+void WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes) {
+  WithFile(path, [&] { ReplaceFile(path, bytes.data(), bytes.size()); });
 }
 
 // The run's bookkeeping at slice ends, shared by both kinds of run. The
@@ -198,6 +207,11 @@ class RunnerHost : public HeadlessHost {
     }
   }
 
+  // The error box's text with the file it concerns.
+  void ShowFileError(const std::string& text, const std::string& path) override {
+    ShowError(path.empty() ? text : path + ": " + text);
+  }
+
   void ProcessMessages() override {
     if (counter_.SliceEnd(m_->Cpu, m_->Memory)) {
       m_->RunState = ReqStop;
@@ -215,16 +229,6 @@ class RunnerHost : public HeadlessHost {
   std::optional<int32_t> savedAktivni_;
   std::optional<int32_t> savedUspori_;
 };
-
-// An I/O error of a file the runner was given names the file.
-template <class F>
-void WithFile(const std::string& path, F&& action) {
-  try {
-    action();
-  } catch (const IoError& e) {
-    throw InputError(path + ": " + e.what());
-  }
-}
 
 }  // namespace
 
@@ -292,12 +296,12 @@ int RunMachine(const Options& o) {
     const bool png = path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
     attempt([&] {
       if (png)
-        WriteWholeFile(path, EncodePng(m.FrameBitmap));
+        WriteOutput(path, EncodePng(m.FrameBitmap));
       else
-        WriteCapture(m, path);  // its error names the file
+        WithFile(path, [&] { WriteCapture(m, path); });
     });
   }
-  if (o.audio) attempt([&] { WriteWholeFile(*o.audio, EncodeWav(host.audio.samples)); });
+  if (o.audio) attempt([&] { WriteOutput(*o.audio, EncodeWav(host.audio.samples)); });
   if (o.saveSnapshot) attempt([&] { WithFile(*o.saveSnapshot, [&] { SaveSnapshot(m, *o.saveSnapshot); }); });
   if (o.writeSettings) {
     host.RestoreSettings();
@@ -313,7 +317,7 @@ int RunMachine(const Options& o) {
                  " cycles, before its limit: a stop request (PendingInt 3) delivered after CLI or PLP\n",
                  m.Cpu.PC, counter.Cycles(m.Cpu));
   if (failure) {
-    std::fprintf(stderr, "lurak-run: %s\n", failure->c_str());
+    std::fprintf(stderr, "lurak-run: %s\n", Printable(*failure).c_str());
     return 1;
   }
   return programStopped ? 3 : 0;

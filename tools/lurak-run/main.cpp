@@ -9,26 +9,35 @@
 // into a schedule, Run.cpp runs and reports, MediaFiles.cpp writes PNG and
 // WAV.
 #include <cstdio>
+#include <exception>
 
 #include "Options.h"
 #include "Run.h"
+#include "Typing.h"
+#include "media/FileIo.h"
+#include "media/IoError.h"
 
+// Usage errors (the command line) end with status 2, everything that goes
+// wrong in the run with 1. Messages echo names: escaped for the terminal.
 int main(int argc, char** argv) {
   using namespace lurak::run;
+  lurak::IgnoreFileSizeSignal();
   Options o;
   try {
     o = ParseOptions(argc, argv);
+    KeySchedule(o);  // a character no key types is the command line's fault
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "lurak-run: %s\n%s", e.what(), Usage);
+    std::fprintf(stderr, "lurak-run: %s\n%s", lurak::Printable(e.what()).c_str(), Usage);
     return 2;
   } catch (const InputError& e) {
-    std::fprintf(stderr, "lurak-run: %s\n", e.what());
-    return 1;
+    std::fprintf(stderr, "lurak-run: %s\n", lurak::Printable(e.what()).c_str());
+    return 2;
   }
   try {
     return o.flatRam ? RunFlat(o) : RunMachine(o);
-  } catch (const InputError& e) {
-    std::fprintf(stderr, "lurak-run: %s\n", e.what());
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "lurak-run: %s\n", lurak::Printable(e.what()).c_str());
     return 1;
   }
 }
