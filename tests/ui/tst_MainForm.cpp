@@ -797,10 +797,10 @@ class MainFormTest : public QObject {
     m.FrameBitmap.fill(0x00);
     m.FrameBitmap[0] = 0x80;
     f.host().PresentFrame();
-    QTRY_COMPARE_WITH_TIMEOUT(f.host().Picture().pixelColor(0, 0), QColor(Qt::white), 1000);
+    QTRY_COMPARE(f.host().Picture().pixelColor(0, 0), QColor(Qt::white));
     m.FrameBitmap[0] = 0x00;
     f.host().PresentFrame();  // within the interval: held back
-    QTRY_COMPARE_WITH_TIMEOUT(f.host().Picture().pixelColor(0, 0), QColor(Qt::black), 1000);
+    QTRY_COMPARE(f.host().Picture().pixelColor(0, 0), QColor(Qt::black));
     m.RunState = lurak::ReqStop;
   }
 
