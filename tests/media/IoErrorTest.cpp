@@ -2,6 +2,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "media/FileIo.h"
 #include "media/IoError.h"
@@ -72,17 +74,25 @@ TEST(FileIo, ReadingAFolderIsAccessDenied) {
   }
 }
 
+// The kernel's full device (character device 1:7) answers every write with
+// ENOSPC. Only that device will do: anything else under its name (a
+// container's stand-in, a regular file left by an accident) is skipped
+// rather than written to, and an open that fails is reported, not thrown
+// past the test.
 TEST(FileIo, WriteToAFullDeviceIsDiskFull) {
-  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  OutFile out("/dev/full");
-  std::vector<uint8_t> data(100, 1);
+  struct stat st {};
+  if (::stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != makedev(1, 7))
+    GTEST_SKIP() << "no full device at /dev/full";
+  std::string error = "(no error)";
   try {
+    OutFile out("/dev/full");
+    const std::vector<uint8_t> data(100, 1);
     out.Write(data.data(), data.size());
     out.Close();
-    FAIL() << "no error";
   } catch (const IoError& e) {
-    EXPECT_STREQ(e.what(), "Disk full");
+    error = e.what();
   }
+  EXPECT_EQ(error, "Disk full");
 }
 
 TEST(FileIo, ReplaceFileKeepsTheEarlierFileWhenAWriteFails) {
