@@ -170,6 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "10 PLOT 10,200:A=POINT(10,200):PLOT 10,200,2:B=POINT(10,200)\n"
                 "20 PLOT 11,200,1:PLOT 11,200,0:PRINT A;B;POINT(11,200);POINT(300,5)\n",
                 "1000\n"},
+        Program{"abs_sgn_and_hex", "10 PRINT ABS(-5);SGN(-5);SGN(0);SGN(7);ABS(-32767);&7FFF;&FFFF;-&10\n",
+                "5-1013276732767-1-16\n"},
         Program{"fre_shrinks_with_arrays", "10 A=FRE(0):DIM B(99):PRINT A-FRE(0)>=200;FRE(0)>0\n", "-1-1\n"},
         Program{"string_functions",
                 "10 A$=\"HELLO\":PRINT LEN(A$);LEFT$(A$,2);RIGHT$(A$,2);MID$(A$,2);MID$(A$,9)\n"
@@ -375,6 +377,39 @@ TEST_F(Basic, DemoSketchDrawsPlaysAndEndsOnAKey) {
   rows = RunForText(Concat(Concat(Concat(load, run), KeysAt(3000, {' '})), {"--cycles", "62000000"}));
   EXPECT_EQ(rows[0], "READY") << Join(rows);
   EXPECT_EQ(rows[1], "") << Join(rows);
+}
+
+// PLOT, LINE and CIRCLE in their modes (1 set, 0 clear, 2 invert), clipped
+// at the screen's edges: single pixels checked, the whole picture against
+// its baseline.
+TEST_F(Basic, GraphicsDrawMatchesBaseline) {
+  MakeTape(
+      "10 CLS\n20 LINE 0,0,255,255\n30 LINE 0,255,255,0,2\n40 CIRCLE 128,128,60\n50 CIRCLE 128,128,40,0\n"
+      "60 FOR X=20 TO 60 STEP 2:PLOT X,12:NEXT\n70 PLOT 30,12,0\n80 LINE -20,100,300,110\n90 CIRCLE 250,250,20\n"
+      "95 CIRCLE 228,150,20:CIRCLE 228,150,20,0\n100 GOTO 100\n");
+  Session({"run"}, 150, 200);
+  const std::vector<uint8_t> screen = ScreenFromBmp(ReadBytes(Path("screen.bmp")));
+  auto pixel = [&](int x, int y) { return (screen[static_cast<size_t>(y * 32 + x / 8)] >> (x % 8) & 1) != 0; };
+  // The diagonal is whole: the clearing circle passes between its pixels.
+  for (int i = 0; i < 256; ++i) EXPECT_TRUE(pixel(i, i)) << "diagonal at " << i;
+  EXPECT_TRUE(pixel(188, 128));
+  EXPECT_TRUE(pixel(68, 128));
+  EXPECT_TRUE(pixel(128, 68));
+  EXPECT_TRUE(pixel(128, 188));
+  // the inverting line lights the dark ground
+  EXPECT_TRUE(pixel(0, 255));
+  EXPECT_TRUE(pixel(255, 0));
+  EXPECT_TRUE(pixel(60, 195));
+  EXPECT_TRUE(pixel(22, 12));
+  EXPECT_FALSE(pixel(30, 12));
+  EXPECT_FALSE(pixel(21, 12));
+  EXPECT_TRUE(pixel(0, 101) || pixel(0, 100));
+  EXPECT_TRUE(pixel(255, 109) || pixel(255, 110));
+  EXPECT_TRUE(pixel(250, 230));
+  // A circle cleared again is gone.
+  for (int x = 206; x < 251; ++x)
+    for (int y = 128; y < 173; ++y) EXPECT_FALSE(pixel(x, y)) << x << "," << y;
+  ExpectMatchesBaseline(Path("screen.bmp"), "basic-graphics.bmp");
 }
 
 }  // namespace
