@@ -3,7 +3,9 @@
 // runs it; the test reads the screen back through the ROM's font (and
 // memory where a program leaves its result there). After an error, LIST must
 // show the program as it was loaded.
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,7 @@ std::string After(const std::vector<std::string>& rows, const std::string& comma
   for (size_t r = from; r < rows.size() && rows[r] != "READY"; ++r) text += rows[r] + "\n";
   // blank rows at the end are the cursor's
   while (text.size() >= 2 && text.substr(text.size() - 2) == "\n\n") text.pop_back();
-  return text;
+  return text == "\n" ? "" : text;
 }
 
 // Text as the screen shows it: lines longer than a row go on in the next,
@@ -108,6 +110,18 @@ class Basic : public ProgramFolder {
     EXPECT_EQ(r.status, 0) << r.err;
     out_ = r.out;
     return ScreenText(ScreenFromBmp(ReadBytes(Path("screen.bmp"))), Font());
+  }
+
+  // Loads the program, types RUN and returns what it printed by the given
+  // number of slices after RUN's Return.
+  std::string PrintedAfterRun(uint64_t slices) {
+    const uint64_t runAt = LoadAt + 5 * SlicesPerKey + LoadSlices() + 3 * SlicesPerKey;
+    std::vector<std::string> args = {"--tape", Path("prog.tap").string(), "--type-at", std::to_string(LoadAt),
+                                     "--type", "load\\n", "--cycles", std::to_string((runAt + slices) * 20000),
+                                     "--screenshot", Path("after.bmp").string()};
+    args = Concat(args, KeysAt(runAt - 3 * SlicesPerKey, Vk("run\n")));
+    EXPECT_EQ(Run(args).status, 0);
+    return After(ScreenText(ScreenFromBmp(ReadBytes(Path("after.bmp"))), Font()), "run");
   }
 
   std::string out_;
@@ -283,20 +297,43 @@ TEST_F(Basic, ClsAndLocatePlaceTheText) {
 // are a second, some 992,000 cycles.
 TEST_F(Basic, WaitTakesTheMachinesTime) {
   MakeTape("10 PRINT \"A\"\n20 WAIT 50\n30 PRINT \"B\"\n");
-  // "run" is typed 4 keys after the load; A is up a slice after its Return
-  // went down, B about 50 slices later.
-  const uint64_t runAt = LoadAt + 5 * SlicesPerKey + LoadSlices() + 3 * SlicesPerKey;
-  auto at = [&](uint64_t slices) {
-    const uint64_t total = runAt + slices;
-    std::vector<std::string> args = {"--tape", Path("prog.tap").string(), "--type-at", std::to_string(LoadAt),
-                                     "--type", "load\\n", "--cycles", std::to_string(total * 20000),
-                                     "--screenshot", Path("wait.bmp").string()};
-    args = Concat(args, KeysAt(runAt - 3 * SlicesPerKey, Vk("run\n")));
-    EXPECT_EQ(Run(args).status, 0);
-    return After(ScreenText(ScreenFromBmp(ReadBytes(Path("wait.bmp"))), Font()), "run");
-  };
-  EXPECT_EQ(at(44), "A\n");
-  EXPECT_EQ(at(56), "A\nB\n");
+  EXPECT_EQ(PrintedAfterRun(44), "A\n");
+  EXPECT_EQ(PrintedAfterRun(56), "A\nB\n");
+}
+
+// BEEP pitch,length: a tone of pitch Hz for length fiftieths of a second,
+// whatever the pitch. The length in the machine's time, the pitch in the
+// sound.
+TEST_F(Basic, BeepPlaysItsPitchForItsLength) {
+  for (const int pitch : {200, 2000}) {
+    MakeTape("10 BEEP " + std::to_string(pitch) + ",50\n20 PRINT \"X\"\n");
+    EXPECT_EQ(PrintedAfterRun(46), "") << pitch;
+    EXPECT_EQ(PrintedAfterRun(54), "X\n") << pitch;
+  }
+  for (const int pitch : {500, 2000}) {
+    MakeTape("10 BEEP " + std::to_string(pitch) + ",10\n");
+    // The program is loaded without pacing and saved; the paced run types
+    // RUN on the snapshot and records the sound (22050 samples a second).
+    Session({}, 0, 10, {"--save-snapshot", Path("loaded.snap").string()});
+    std::vector<std::string> args = {"--paced", "--load-snapshot", Path("loaded.snap").string(), "--cycles",
+                                     std::to_string((4 * SlicesPerKey + 30) * 20000), "--audio",
+                                     Path("beep.wav").string()};
+    args = Concat(args, KeysAt(2, Vk("run\n")));
+    ASSERT_EQ(Run(args).status, 0);
+    const std::vector<uint8_t> wav = ReadBytes(Path("beep.wav"));
+    std::vector<size_t> rises;
+    for (size_t i = 45; i < wav.size(); ++i)
+      if (wav[i] > 128 && wav[i - 1] <= 128) rises.push_back(i);
+    // Most gaps between rises are the tone's period (the clicks of the keys
+    // lie far apart, and each slice's end shortens one).
+    std::map<size_t, size_t> gaps;
+    for (size_t i = 1; i < rises.size(); ++i) ++gaps[rises[i] - rises[i - 1]];
+    const auto most = std::max_element(gaps.begin(), gaps.end(),
+                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    ASSERT_NE(most, gaps.end());
+    EXPECT_NEAR(static_cast<double>(most->first), 22050.0 / pitch, 1.0) << pitch << " Hz";
+    EXPECT_GE(most->second, static_cast<size_t>(pitch / 5 * 8 / 10)) << pitch << " Hz";
+  }
 }
 
 // Text in any spacing and case goes through lurak-tap, LOAD and LIST and
@@ -384,19 +421,24 @@ TEST_F(Basic, DemoSketchDrawsPlaysAndEndsOnAKey) {
 // its baseline.
 TEST_F(Basic, GraphicsDrawMatchesBaseline) {
   MakeTape(
-      "10 CLS\n20 LINE 0,0,255,255\n30 LINE 0,255,255,0,2\n40 CIRCLE 128,128,60\n50 CIRCLE 128,128,40,0\n"
+      "10 CLS\n20 LINE 0,0,255,255\n30 LINE 0,255,255,0,2\n40 CIRCLE 128,128,60\n50 CIRCLE 128,128,40,2\n"
       "60 FOR X=20 TO 60 STEP 2:PLOT X,12:NEXT\n70 PLOT 30,12,0\n80 LINE -20,100,300,110\n90 CIRCLE 250,250,20\n"
       "95 CIRCLE 228,150,20:CIRCLE 228,150,20,0\n100 GOTO 100\n");
   Session({"run"}, 150, 200);
   const std::vector<uint8_t> screen = ScreenFromBmp(ReadBytes(Path("screen.bmp")));
   auto pixel = [&](int x, int y) { return (screen[static_cast<size_t>(y * 32 + x / 8)] >> (x % 8) & 1) != 0; };
-  // The diagonal is whole: the clearing circle passes between its pixels.
+  // The diagonal is whole: the inverting circle passes between its pixels.
   for (int i = 0; i < 256; ++i) EXPECT_TRUE(pixel(i, i)) << "diagonal at " << i;
   EXPECT_TRUE(pixel(188, 128));
   EXPECT_TRUE(pixel(68, 128));
   EXPECT_TRUE(pixel(128, 68));
   EXPECT_TRUE(pixel(128, 188));
-  // the inverting line lights the dark ground
+  // the inverting line and circle light the dark ground, the circle all
+  // round, on its axes too
+  EXPECT_TRUE(pixel(168, 128));
+  EXPECT_TRUE(pixel(128, 88));
+  EXPECT_TRUE(pixel(88, 128));
+  EXPECT_TRUE(pixel(128, 168));
   EXPECT_TRUE(pixel(0, 255));
   EXPECT_TRUE(pixel(255, 0));
   EXPECT_TRUE(pixel(60, 195));
@@ -409,7 +451,7 @@ TEST_F(Basic, GraphicsDrawMatchesBaseline) {
   // A circle cleared again is gone.
   for (int x = 206; x < 251; ++x)
     for (int y = 128; y < 173; ++y) EXPECT_FALSE(pixel(x, y)) << x << "," << y;
-  ExpectMatchesBaseline(Path("screen.bmp"), "basic-graphics.bmp");
+  ExpectMatchesBaseline(Path("screen.bmp"), "basic-statements.bmp");
 }
 
 }  // namespace
