@@ -65,17 +65,29 @@ void SetKey(Machine& m, int key, uint8_t down) {
 
 }  // namespace
 
-uint8_t Machine::ReadKeyMatrix(uint16_t address) const {
+uint8_t Machine::ReadKeyMatrix(uint16_t address) {
   // A keyboard address is 0x87FE or 0x87FF with exactly one of the address
   // bits 1 to 10 cleared; which one picks the row.
   const unsigned cleared = ~static_cast<unsigned>(address) & 0x07FEu;
   if ((address & 0xF800u) != 0x8000u || std::popcount(cleared) != 1) return 0xF0;
-  const MatrixRow& row = Matrix[std::countr_zero(cleared) - 1];
+  const int rowIndex = std::countr_zero(cleared) - 1;
+  KeyReadSlice[static_cast<size_t>(2 * rowIndex + (address & 1))] = SliceNumber;
+  const MatrixRow& row = Matrix[rowIndex];
   const uint8_t* keys = (address & 1) ? row.odd : row.even;
   uint8_t value = 0xF0;
   for (int i = 0; i < 4; ++i)
     if (keys[i] != 0 && KeyState[keys[i]] != 0) value = static_cast<uint8_t>(value & ~(0x80 >> i));
   return value;
+}
+
+int KeyMatrixIndex(int key) {
+  if (key <= 0 || key > 255) return -1;
+  for (int r = 0; r < 10; ++r)
+    for (int i = 0; i < 4; ++i) {
+      if (Matrix[r].even[i] == key) return 2 * r;
+      if (Matrix[r].odd[i] == key) return 2 * r + 1;
+    }
+  return -1;
 }
 
 void FormKeyDown(Machine& m, int key) {

@@ -9,6 +9,10 @@
 
 namespace lurak {
 
+// The index in KeyboardAddresses of the address that reads a key, or -1
+// for a key that no matrix bit reads.
+int KeyMatrixIndex(int key);
+
 // The main window's key-down: F12 shows the memory viewer, F10 writes the
 // capture (an error is shown through the host and the key is then not
 // recorded), then the key goes down. Codes above 255 are not recorded.

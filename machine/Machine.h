@@ -9,6 +9,7 @@
 
 #include "cpu/CpuState.h"
 #include "machine/Host.h"
+#include "machine/Typing.h"
 #include "media/Settings.h"
 #include "media/Tape.h"
 
@@ -74,6 +75,12 @@ struct Machine {
   // changes of each wait for the next slice ends (machine/Keyboard.h).
   std::array<uint8_t, 256> KeyChanged{};
   std::array<uint8_t, 256> KeyChangesWaiting{};
+  // Slices are numbered from 1 on; the matrix notes the number of the slice
+  // that last read each keyboard address (0: never), by its index in
+  // KeyboardAddresses. Typed text waits for these reads.
+  uint64_t SliceNumber = 1;
+  std::array<uint64_t, 20> KeyReadSlice{};
+  TypingQueue Typing;
 
   // Video: 256 rows of 32 bytes, most significant bit leftmost, row 0 on top.
   std::array<uint8_t, 8192> FrameBitmap{};
@@ -90,7 +97,7 @@ struct Machine {
   // Devices behind the bus (cold paths: the bus calls them only for their
   // addresses).
   uint8_t TapeInput();                               // machine/TapePlayer.cpp
-  uint8_t ReadKeyMatrix(uint16_t address) const;     // machine/Keyboard.cpp
+  uint8_t ReadKeyMatrix(uint16_t address);           // machine/Keyboard.cpp
   void SpeakerWrite();                               // machine/Sound.cpp
 };
 

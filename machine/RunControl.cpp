@@ -107,6 +107,8 @@ uint8_t CpuLoop(Machine& m) {
   }
   m.PacingOn = m.Config.uspori;
   KeysAtSliceEnd(m);
+  m.Typing.SliceEnd(m);
+  ++m.SliceNumber;
   m.HostRef.ProcessMessages();
   m.SliceStartTick = m.HostRef.Ticks();
   return m.RunState;
@@ -115,6 +117,8 @@ uint8_t CpuLoop(Machine& m) {
 void Stop(Machine& m) {
   CloseSound(m);
   m.RunState = ReqStop;
+  // Typing ends with the run; stopped, its key goes up at once.
+  m.Typing.Cancel(m);
   ++m.StopCount;
   m.HostRef.SetToolbarRunning(false);
   m.HostRef.SetStatusText("");

@@ -25,9 +25,13 @@ const char* const Usage =
     "  --save-snapshot FILE    save a snapshot at exit\n"
     "  --write-settings        write the settings file at exit\n"
     "  --paced                 hold the machine's own pace (default: as fast as possible)\n"
-    "  --type TEXT             type TEXT (\\n is Return, \\b Backspace, \\\\ a backslash)\n"
+    "  --type TEXT             type TEXT (\\n is Return, \\b Backspace, \\\\ a backslash) as the program\n"
+    "                          reads the keyboard: each key is held until the program has read it in\n"
+    "                          two slices, then released until it has read it again; characters no\n"
+    "                          key types are skipped with a warning\n"
     "  --type-at SLICE         slice at which typing starts (default 0)\n"
-    "  --key-slices N          slices each typed key is held, and released (default 4)\n"
+    "  --key-slices N          fixed timing instead: from --type-at on, each typed key is held for\n"
+    "                          N slices and released for N, whether or not the program reads\n"
     "  --key VK@SLICE:SLICES   hold the key with virtual-key code VK from SLICE for SLICES slices\n"
     "  --screenshot FILE       write the last rendered picture (BMP, or PNG for *.png)\n"
     "  --audio FILE.wav        write every sound block handed to the output as one WAV\n"
@@ -152,7 +156,7 @@ Options ParseOptions(int argc, char** argv) {
       o.typeAt = Number(value(), 10, UINT32_MAX, "slice");
     } else if (opt == "--key-slices") {
       o.keySlices = Number(value(), 10, UINT32_MAX, "slice count");
-      if (o.keySlices == 0) throw InputError("bad slice count: 0");
+      if (*o.keySlices == 0) throw InputError("bad slice count: 0");
     } else if (opt == "--key") {
       const std::string_view v = value();
       const size_t at = v.find('@');

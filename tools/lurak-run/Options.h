@@ -60,7 +60,7 @@ struct Options {
 
   std::optional<std::string> typeText;
   uint64_t typeAt = 0;
-  uint64_t keySlices = 4;
+  std::optional<uint64_t> keySlices;  // fixed timing for --type instead of the queue
   std::vector<KeyHold> keys;
   std::optional<std::string> screenshot;
   std::optional<std::string> audio;

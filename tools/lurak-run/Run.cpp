@@ -172,7 +172,7 @@ struct RunnerBus : MachineBus {
 
 class RunnerHost : public HeadlessHost {
  public:
-  RunnerHost(const Options& o, SliceCounter& counter) : o_(o), counter_(counter), events_(KeySchedule(o)) {}
+  RunnerHost(const Options& o, SliceCounter& counter) : o_(o), counter_(counter), events_(KeySchedule(o, skipped)) {}
 
   void Attach(Machine& m) { m_ = &m; }
 
@@ -196,8 +196,13 @@ class RunnerHost : public HeadlessHost {
     if (savedUspori_) m_->Config.uspori = *savedUspori_;
   }
 
-  // Key events due at the current slice count.
+  // Key events due at the current slice count, and --type's text for the
+  // typing queue once its slice has come.
   void DeliverKeys() {
+    if (o_.typeText && !o_.keySlices && !typed_ && counter_.slices >= o_.typeAt) {
+      typed_ = true;
+      skipped += m_->Typing.Add(TypedText(*o_.typeText));
+    }
     while (next_ < events_.size() && events_[next_].slice <= counter_.slices) {
       const KeyEvent& e = events_[next_++];
       if (e.down)
@@ -220,7 +225,10 @@ class RunnerHost : public HeadlessHost {
     DeliverKeys();
   }
 
+  std::u32string skipped;  // characters of --type that no key types
+
  private:
+  bool typed_ = false;
   const Options& o_;
   SliceCounter& counter_;
   std::vector<KeyEvent> events_;
@@ -266,6 +274,11 @@ int RunMachine(const Options& o) {
   }
   host.DeliverKeys();  // keys held from the first slice on
   if (!host.errors.empty()) throw InputError(host.errors.front());
+  const auto warnSkipped = [&] {
+    for (const char32_t c : host.skipped) std::fprintf(stderr, "lurak-run: %s\n", SkippedWarning(c).c_str());
+    host.skipped.clear();
+  };
+  warnSkipped();
 
   RunnerBus::Counting = &counter;
   const CoreRun run = RunCore<RunnerBus>(o, m.Cpu);
@@ -274,6 +287,9 @@ int RunMachine(const Options& o) {
   // request came from the program: one waiting in PendingInt (a loaded
   // record brings it) is delivered after CLI or PLP.
   const bool programStopped = run.stopped && m.RunState != ReqStop;
+  warnSkipped();
+  if (!m.Typing.Empty())
+    std::fprintf(stderr, "lurak-run: the run ended with %zu characters of --type not typed\n", m.Typing.Remaining());
   // The run ends without the Stop button: screen memory and the picture stay
   // as the last slice left them.
   CloseSound(m);
