@@ -138,6 +138,8 @@ void TypingQueue::SliceEnd(Machine& m) {
     }
     if (!done) return;
     up_ = a;
+    upKey_ = keys_[next_].key;
+    upReads_ = 0;
     held_ = false;
     SetKeys(m, keys_[next_], false);
     if (++next_ == keys_.size()) {
@@ -146,12 +148,18 @@ void TypingQueue::SliceEnd(Machine& m) {
     }
     return;
   }
+  if (slice >= from_ && up_.count != 0 && m.KeyReadSlice[up_.index[0]] == slice) ++upReads_;
   if (Empty()) return;
   // The keys last released and the next ones must all have been read up.
   const Addresses next = AddressesOf(keys_[next_]);
   for (const Addresses* a : std::initializer_list<const Addresses*>{&up_, &next})
     for (int i = 0; i < a->count; ++i)
       if (m.KeyReadSlice[a->index[i]] < from_) return;
+  // The same key again must have been seen up in two slices: a program that
+  // believes a matrix only once it read it twice in a row, and read it only
+  // once while the key was up, would take the second press for the first
+  // still held.
+  if (keys_[next_].key == upKey_ && upReads_ < 2) return;
   reads_[0] = reads_[1] = 0;
   held_ = true;
   SetKeys(m, keys_[next_], true);

@@ -402,8 +402,9 @@ TEST_F(Basic, LoadByNameAndDamagedPrograms) {
 // The demonstration tape's BASIC program: LOAD "SKETCH" finds it behind
 // DEMO, it draws, plays its tune, asks for a key and ends in READY.
 TEST_F(Basic, DemoSketchDrawsPlaysAndEndsOnAKey) {
+  // Typed at a fixed pace: the stars follow the time the program starts at.
   const std::vector<std::string> load = {"--tape", Path("demo.tap").string(), "--type-at", std::to_string(LoadAt),
-                                         "--type", "load \"sketch\"\\n"};
+                                         "--key-slices", "4", "--type", "load \"sketch\"\\n"};
   const std::vector<std::string> run = KeysAt(1200, Vk("run\n"));
   std::vector<std::string> rows = RunForText(Concat(Concat(load, run), {"--cycles", "60000000"}));
   // (stars and hills lie around the text)

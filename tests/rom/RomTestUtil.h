@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -79,7 +80,8 @@ class ProgramFolder : public ::testing::Test {
   }
 
   // The machine starts in BASIC; with this set every run types MON first
-  // (at slice 20) and moves the run's own keys and its end on by 48 slices.
+  // (at slice 20, each key held for 4 slices and released for 4) and moves
+  // the run's own keys and its end on by 48 slices.
   static std::vector<std::string> ThroughMonitor(const std::vector<std::string>& args) {
     constexpr uint64_t Shift = 48, CyclesPerSlice = 20000;
     std::vector<std::string> out;
@@ -104,6 +106,8 @@ class ProgramFolder : public ::testing::Test {
       ++i;
     }
     if (!typed) out.insert(out.end(), {"--type-at", "20", "--type", "mon\\n"});
+    // At the fixed pace the stored pictures were taken with.
+    if (std::find(out.begin(), out.end(), "--key-slices") == out.end()) out.insert(out.end(), {"--key-slices", "4"});
     return out;
   }
 

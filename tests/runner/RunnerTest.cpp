@@ -105,7 +105,6 @@ TEST_F(Runner, BadInputAndUsageErrors) {
       {{"--cycles", "12a"}, 2, "12a"},
       {{"--registers", "Q=1", "--cycles", "1"}, 2, "Q=1"},
       {{"--print-memory", "FFF0:20", "--cycles", "1"}, 2, "FFF0:20"},
-      {{"--type", "\x01", "--cycles", "1"}, 2, "character '\\x01'"},
       {{"--tape", Temp("none.tap").string(), "--cycles", "1"}, 1, "none.tap: File not found"},
       {{"--load-snapshot", Temp("none.dmp").string(), "--cycles", "1"}, 1, "none.dmp"},
   };
@@ -322,6 +321,28 @@ TEST_F(Runner, TypedTextReachesTheMatrixKeyByKey) {
   const std::vector<int> want = {LogA, LogShift, LogB, LogShift, LogOne, LogBackslash, LogReturn};
   EXPECT_EQ(count[0], static_cast<int>(want.size()));
   EXPECT_EQ(std::vector<int>(log.begin(), log.begin() + static_cast<long>(want.size())), want);
+}
+
+// Without --key-slices the keys wait for the program's reads: the keylog
+// program scans without end, so each key takes three slices; a character no
+// key types is skipped with a warning.
+TEST_F(Runner, TypedTextThroughTheQueueFollowsTheProgramsReads) {
+  const Result r = Run({"--load", Program("keylog.bin") + "@400", "--pc", "400", "--type", "aB\x01!\\\\\\n",
+                        "--cycles", std::to_string(20000 * (1 + 3 * 5)), "--print-memory", "10:1", "--print-memory",
+                        "6000:10"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "lurak-run: no key types the character U+0001, skipped\n");
+  const std::vector<int> log = MemoryBytes(r, "6000");
+  ASSERT_EQ(log.size(), 16u);
+  const std::vector<int> want = {LogA, LogShift, LogB, LogShift, LogOne, LogBackslash, LogReturn};
+  EXPECT_EQ(MemoryBytes(r, "0010"), std::vector<int>{static_cast<int>(want.size())});
+  EXPECT_EQ(std::vector<int>(log.begin(), log.begin() + static_cast<long>(want.size())), want);
+
+  // One slice short, the last key is still held: the run says so.
+  const Result shorter = Run({"--load", Program("keylog.bin") + "@400", "--pc", "400", "--type", "ab", "--cycles",
+                              std::to_string(20000 * (1 + 3 * 2 - 2))});
+  ASSERT_EQ(shorter.status, 0) << shorter.err;
+  EXPECT_NE(shorter.err.find("characters of --type not typed when the run ended: 1"), std::string::npos) << shorter.err;
 }
 
 TEST_F(Runner, KeyOptionHoldsOneKeyFromItsSlice) {

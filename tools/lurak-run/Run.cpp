@@ -289,7 +289,7 @@ int RunMachine(const Options& o) {
   const bool programStopped = run.stopped && m.RunState != ReqStop;
   warnSkipped();
   if (!m.Typing.Empty())
-    std::fprintf(stderr, "lurak-run: the run ended with %zu characters of --type not typed\n", m.Typing.Remaining());
+    std::fprintf(stderr, "lurak-run: characters of --type not typed when the run ended: %zu\n", m.Typing.Remaining());
   // The run ends without the Stop button: screen memory and the picture stay
   // as the last slice left them.
   CloseSound(m);
