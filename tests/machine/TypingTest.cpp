@@ -9,15 +9,13 @@
 #include "machine/Machine.h"
 #include "machine/RunControl.h"
 #include "machine/Typing.h"
+#include "machine/VirtualKeys.h"
 
 namespace lurak {
 namespace {
 
 using test::FakeHost;
 using Matrix = std::array<uint8_t, 20>;
-
-constexpr int VkShift = 16;
-constexpr int VkReturn = 13;
 
 // A running machine whose program is played by the test: in each slice it
 // reads the keyboard addresses it is told to, and the slice ends through
@@ -26,7 +24,7 @@ class TypingTest : public ::testing::Test {
  protected:
   TypingTest() {
     InitialState(m);
-    m.settings.uspori = 0;
+    m.Config.uspori = 0;
     m.PacingOn = 0;
     m.RunState = ReqNone;  // running: key changes wait for slice ends
   }

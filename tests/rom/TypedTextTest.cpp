@@ -97,7 +97,7 @@ TEST_F(TypedText, FiveThousandCharacterPasteArrivesWholeAtTheReadingPace) {
   host.m = &machine;
   FormCreate(machine);
   ASSERT_TRUE(host.errors.empty()) << host.errors.front();
-  machine.settings.uspori = 0;
+  machine.Config.uspori = 0;
   host.limit = 3 * 5000 * 2;
   ASSERT_EQ(machine.Typing.Add(text), U"");
   lurak::Run(machine);
