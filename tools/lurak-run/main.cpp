@@ -13,7 +13,6 @@
 
 #include "Options.h"
 #include "Run.h"
-#include "Typing.h"
 #include "media/FileIo.h"
 #include "media/IoError.h"
 
@@ -25,7 +24,6 @@ int main(int argc, char** argv) {
   Options o;
   try {
     o = ParseOptions(argc, argv);
-    KeySchedule(o);  // a character no key types is the command line's fault
   } catch (const UsageError& e) {
     std::fprintf(stderr, "lurak-run: %s\n%s", lurak::Printable(e.what()).c_str(), Usage);
     return 2;
