@@ -1,5 +1,5 @@
-// Host keys (virtual-key codes, machine/VirtualKeys.h) into KeyState, and the matrix the
-// processor reads at the 20 keyboard addresses.
+// Host keys (virtual-key codes, machine/VirtualKeys.h) into KeyState, and
+// the matrix the processor reads at the 20 keyboard addresses.
 #pragma once
 
 #include <cstdint>
