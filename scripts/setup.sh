@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libsdl2-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool imagemagick
+  xvfb xauth xdotool imagemagick openbox xclip
   fonts-dejavu-core fonts-dejavu-extra
 )
 

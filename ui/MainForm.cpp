@@ -1,13 +1,17 @@
 #include "ui/MainForm.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
@@ -25,6 +29,7 @@
 #include "machine/Keyboard.h"
 #include "machine/MachineFiles.h"
 #include "machine/RunControl.h"
+#include "machine/VirtualKeys.h"
 #include "media/IoError.h"
 #include "ui/AboutForm.h"
 #include "ui/DialogArt.h"  // the windows' font
@@ -100,6 +105,8 @@ TfrmMain::TfrmMain(const QString& programDir, QWidget* parent)
   // The picture area is painted black here; nothing needs erasing first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
+  // Text dropped on the window is typed in.
+  setAcceptDrops(true);
   BuildControls();
   // The designed place and size, until the settings say otherwise.
   setFixedSize(NormalWidth, NormalHeight);
@@ -369,6 +376,50 @@ void TfrmMain::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
 }
 
+void TfrmMain::PasteText(const QString& text) {
+  // A new paste, or one behind a paste still being typed.
+  if (machine_.Typing.Empty()) pasteSkipped_ = 0;
+  const std::u32string skipped = machine_.Typing.Add(text.toStdString());
+  pasteSkipped_ += skipped.size();
+  pasting_ = true;
+  pasteShown_ = SIZE_MAX;
+  PasteProgress();
+}
+
+void TfrmMain::PasteClipboard() { PasteText(QGuiApplication::clipboard()->text()); }
+
+void TfrmMain::CancelPaste() {
+  if (!pasting_) return;
+  machine_.Typing.Cancel(machine_);
+  pasting_ = false;
+  pnlStatus->setText(QStringLiteral("Upisivanje prekinuto"));
+}
+
+void TfrmMain::PasteProgress() {
+  if (!pasting_) return;
+  const size_t left = machine_.Typing.Remaining();
+  if (left == pasteShown_) return;
+  pasteShown_ = left;
+  QString text;
+  if (left != 0) text = QStringLiteral("Upisujem: još %1 znakova").arg(left);
+  if (pasteSkipped_ != 0) {
+    const QString skipped = QStringLiteral("preskočeno bez tipke: %1").arg(pasteSkipped_);
+    text = text.isEmpty() ? QStringLiteral("Upisano, ") + skipped : text + QStringLiteral(", ") + skipped;
+  }
+  pnlStatus->setText(text);
+  if (left == 0) pasting_ = false;
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasText() && !event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* event) {
+  if (!event->mimeData()->hasText() || event->mimeData()->hasUrls()) return;
+  event->acceptProposedAction();
+  PasteText(event->mimeData()->text());
+}
+
 bool TfrmMain::HandleKey(QObject* watched, QEvent* event) {
   auto* target = qobject_cast<QWidget*>(watched);
   if (target == nullptr || target->window() != this) return false;
@@ -379,6 +430,17 @@ bool TfrmMain::HandleKey(QObject* watched, QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
   const int vk = VirtualKey(*key);
   if (vk == 0) return false;
+  // Insert pastes, Escape stops a paste: no matrix bit reads either, and a
+  // shortcut's key does not reach KeyState.
+  if (vk == VkInsert || vk == VkEscape) {
+    if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) {
+      if (vk == VkInsert)
+        PasteClipboard();
+      else
+        CancelPaste();
+    }
+    return true;
+  }
   if (event->type() == QEvent::KeyPress) {
     FormKeyDown(vk);
   } else if (!key->isAutoRepeat()) {
@@ -393,8 +455,8 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-      HandleKey(watched, event);
-      return false;  // left for the controls as well
+      // Left for the controls as well, but for the window's own shortcuts.
+      return HandleKey(watched, event);
     case QEvent::MouseButtonDblClick:
       // Run and Stop share one place: the second click of a double click on
       // one lands on the other, which has just taken its place, and would

@@ -56,6 +56,18 @@ class TfrmMain : public QWidget {
   // True once FormClose has run.
   bool IsClosed() const { return closed_; }
 
+  // Types text into the machine through its typing queue, behind what is
+  // still being typed; the status strip shows how much is left. Characters
+  // no key types are skipped, and the status strip says how many.
+  void PasteText(const QString& text);
+  // Pastes the clipboard's text (Insert).
+  void PasteClipboard();
+  // Drops what is not yet typed (Escape).
+  void CancelPaste();
+  // The slice hook's event delivery: the paste's status follows the queue.
+  void PasteProgress();
+  bool IsPasting() const { return pasting_; }
+
   // Handlers, public so that tests and the program start can drive them.
   void sbRunClick();
   void sbStopClick();
@@ -99,6 +111,8 @@ class TfrmMain : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildControls();
@@ -114,6 +128,9 @@ class TfrmMain : public QWidget {
   TfrmDump* dump_ = nullptr;
   bool closed_ = false;
   bool inRun_ = false;  // inside sbRunClick
+  bool pasting_ = false;     // the status strip shows the paste's progress
+  size_t pasteShown_ = 0;    // the count it shows
+  size_t pasteSkipped_ = 0;  // characters of the paste that no key types
 };
 
 }  // namespace lurak::ui

@@ -79,7 +79,10 @@ void QtHost::Present(uint32_t now) {
   form_.update(form_.PictureRect());
 }
 
-void QtHost::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtHost::ProcessMessages() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  form_.PasteProgress();
+}
 
 void QtHost::ShowError(const std::string& text) {
   // Over the modal dialog the error came from (the tape dialog's), else over
