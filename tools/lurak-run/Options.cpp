@@ -36,9 +36,10 @@ const char* const Usage =
     "  --screenshot FILE       write the last rendered picture (BMP, or PNG for *.png)\n"
     "  --audio FILE.wav        write every sound block handed to the output as one WAV\n"
     "Slices count from 0, the first slice after the reset. Stop with --cycles, --until-trap or --steps.\n"
-    "Exit status: 0 the run reached its limit; 1 a wrong value or file, or an output not written;\n"
-    "2 a wrong command line; 3 the program ended the run itself (a stop request in a loaded\n"
-    "snapshot's PendingInt, delivered after CLI or PLP).\n";
+    "Exit status: 0 the run reached its limit; 1 a file that cannot be read, or an output not\n"
+    "written; 2 a wrong command line (an option, a value, a character no key types); 3 the\n"
+    "program ended the run itself (a stop request in a loaded snapshot's PendingInt, delivered\n"
+    "after CLI or PLP).\n";
 
 namespace {
 
