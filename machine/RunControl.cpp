@@ -38,7 +38,7 @@ void WaitForSoundQueue(Machine& m) {
 void InitialState(Machine& m) {
   MachineRef = &m;
   m.DumpStart = 0;
-  m.VersionText = "1.34";
+  m.VersionText = ProgramVersion;
   m.TapePos = 0;
   m.TapeBitMask = 1;
   m.TapeLowCount = 0;

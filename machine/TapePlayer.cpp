@@ -60,4 +60,10 @@ std::vector<TapeListLine> UcitajKazetu(Machine& m, const uint8_t* data, size_t s
   return UcitajKazetu(data, size, m.TapeDirectory, m.TapeImage.get());
 }
 
+void InsertTape(Machine& m, const std::string& path) {
+  const std::vector<TapeListLine> lines = UcitajKazetu(path, m.TapeDirectory, m.TapeImage.get());
+  m.Config.datoteka = path;
+  m.TapePos = lines.empty() ? 0 : TapeEntryOffset(m.TapeDirectory, lines.front().entry);
+}
+
 }  // namespace lurak

@@ -28,4 +28,10 @@ std::vector<TapeListLine> UcitajKazetu(Machine& m);
 // The same for a file's bytes already in memory.
 std::vector<TapeListLine> UcitajKazetu(Machine& m, const uint8_t* data, size_t size);
 
+// The tape at path put in as the tape dialog's OK with its first line does:
+// datoteka := path, the file read as UcitajKazetu reads it, TapePos at the
+// first listed recording (0 when the directory lists none). Throws IoError;
+// datoteka and TapePos then stay as they were.
+void InsertTape(Machine& m, const std::string& path);
+
 }  // namespace lurak

@@ -318,6 +318,65 @@ void ReplaceFile(const std::string& path, const void* data, size_t size, WriteMo
   }
 }
 
+namespace {
+
+// Names the complete temporary file temp as target unless something is
+// there; false when it is. The temporary name is gone either way.
+bool NameWithoutReplacing(const std::string& temp, const std::string& target) {
+  int rc = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    // A file system without the no-replace rename: a hard link fails the
+    // same way on an existing name.
+    rc = ::link(temp.c_str(), target.c_str());
+    const int err = errno;
+    ::unlink(temp.c_str());
+    errno = err;
+  }
+  if (rc == 0) return true;
+  const int err = errno;
+  ::unlink(temp.c_str());
+  if (err == EEXIST) return false;
+  throw IoErrorForPath(err, target);
+}
+
+}  // namespace
+
+bool CreateNewFile(const std::string& path, const void* data, size_t size) {
+  const std::string folder = FolderOf(path);
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) return false;
+  for (const bool unnamed : {true, false}) {
+    std::string temp;
+    const int fd = OpenNewFile(folder, path, unnamed, temp);
+    if (fd < 0) throw FileCreateError(IoErrorForPath(errno, path), path);
+    Fd out(fd);
+    try {
+      WriteAll(fd, data, size);
+      if (temp.empty()) {
+        // An unnamed file is linked at the name directly; a link never
+        // replaces what is there.
+        const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            ::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) {
+          out.Close();
+          SyncFolder(folder);
+          return true;
+        }
+        if (errno == EEXIST) return false;
+        continue;  // this process cannot name it: through a hidden name
+      }
+      out.Close();
+    } catch (...) {
+      if (!temp.empty()) ::unlink(temp.c_str());
+      throw;
+    }
+    const bool made = NameWithoutReplacing(temp, path);
+    if (made) SyncFolder(folder);
+    return made;
+  }
+  return false;
+}
+
 void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace lurak

@@ -93,6 +93,11 @@ enum class WriteMode {
 // Throws IoError.
 void ReplaceFile(const std::string& path, const void* data, size_t size, WriteMode mode = WriteMode::Replace);
 
+// Writes a new file at path and never replaces one: false when something
+// (a file, a folder, a link) is already there. As with ReplaceFile the name
+// appears only with the whole content behind it. Throws IoError.
+bool CreateNewFile(const std::string& path, const void* data, size_t size);
+
 // The hidden name a write of target by process pid uses beside it (the
 // n-th of that process).
 std::string TemporaryFileName(const std::string& target, long pid, unsigned n);

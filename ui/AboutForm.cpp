@@ -50,8 +50,11 @@ TfrmAbout::TfrmAbout(Machine& m, QWidget* parent)
   Image1->setGeometry(8, 8, picture.width(), picture.height());
 
   Label1 = MakeLabel(this, QStringLiteral("Lurak emulator verzija"), ArialFont(12, true), QRect(8, 184, 305, 17));
-  Label2 = MakeLabel(this, QStringLiteral("Emulator kućnog računala Lurak"), TahomaFont(11), QRect(8, 200, 305, 17));
-  Label3 = MakeLabel(this, QStringLiteral("Sistemski ROM je vlastiti i slobodan"), TahomaFont(11), QRect(8, 220, 305, 13));
+  // The keys beyond the machine's keyboard.
+  Label2 = MakeLabel(this, QStringLiteral("Insert lijepi tekst, Pause pauza, F8 snima zvuk"), TahomaFont(11),
+                     QRect(8, 200, 305, 17));
+  Label3 = MakeLabel(this, QStringLiteral("F9 brzo, F10 BMP, F11 PNG, F12 memorija"), TahomaFont(11),
+                     QRect(8, 220, 305, 13));
 }
 
 void TfrmAbout::FormShow() {

@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -31,6 +32,8 @@
 #include "machine/RunControl.h"
 #include "machine/VirtualKeys.h"
 #include "media/IoError.h"
+#include "media/RecentFiles.h"
+#include "media/FileIo.h"
 #include "ui/AboutForm.h"
 #include "ui/DialogArt.h"  // the windows' font
 #include "ui/DumpForm.h"
@@ -98,15 +101,15 @@ QPoint TitleBarOnScreen(int32_t left, int32_t top, int w, int h) {
 
 TfrmMain::TfrmMain(QWidget* parent) : TfrmMain(QCoreApplication::applicationDirPath(), parent) {}
 
-TfrmMain::TfrmMain(const QString& programDir, QWidget* parent)
-    : QWidget(parent, MainWindowFlags), host_(*this), machine_(LocalPath(programDir), host_) {
+TfrmMain::TfrmMain(const QString& programDir, QWidget* parent) : TfrmMain(programDir, StartOptions{}, parent) {}
+
+TfrmMain::TfrmMain(const QString& programDir, const StartOptions& options, QWidget* parent)
+    : QWidget(parent, MainWindowFlags), host_(*this), machine_(LocalPath(programDir), host_), options_(options) {
   setWindowIcon(ProgramIcon());
   setFont(TahomaFont(11));
   // The picture area is painted black here; nothing needs erasing first.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::StrongFocus);
-  // Text dropped on the window is typed in.
-  setAcceptDrops(true);
   BuildControls();
   // The designed place and size, until the settings say otherwise.
   setFixedSize(NormalWidth, NormalHeight);
@@ -123,7 +126,13 @@ TfrmMain::TfrmMain(const QString& programDir, QWidget* parent)
   });
 #endif
 
+  // Files may be dropped on the window; the picture has a context menu.
+  setAcceptDrops(true);
+  BuildContextMenu();
+
   lurak::FormCreate(machine_);
+  LoadRecent();
+  if (options_.fast) SetFast(true);
 }
 
 TfrmMain::~TfrmMain() { qApp->removeEventFilter(this); }
@@ -270,6 +279,7 @@ void TfrmMain::sbRunClick() {
   inRun_ = true;
   lurak::Run(machine_);
   inRun_ = false;
+  RunEnded();
 }
 
 // Stop counts during the whole run, also while Reset pauses it (the Stop
@@ -292,11 +302,7 @@ void TfrmMain::sbLoadClick() {
   spec.directory = QFile::decodeName(machine_.ProgramDir.c_str());
   const QString path = ActiveFileChooser()(this, spec);
   if (path.isEmpty()) return;
-  try {
-    lurak::LoadSnapshot(machine_, LocalPath(path));
-  } catch (const std::exception& e) {
-    host_.ShowError(e.what());
-  }
+  LoadSnapshotFile(path);
 }
 
 void TfrmMain::sbSaveClick() {
@@ -310,17 +316,25 @@ void TfrmMain::sbSaveClick() {
   if (path.isEmpty()) return;
   try {
     lurak::SaveSnapshot(machine_, LocalPath(path));
-  } catch (const std::exception& e) {
-    host_.ShowError(e.what());
+  } catch (const lurak::IoError& e) {
+    ShowFileError(e.what(), path);
+    return;
   }
+  RememberRecent(lurak::RecentSnapshots, LocalPath(QFileInfo(path).absoluteFilePath()), true);
 }
 
 void TfrmMain::sbTapeClick() {
-  if (kazeta_ != nullptr) kazeta_->exec();
+  if (kazeta_ == nullptr) return;
+  kazeta_->exec();
+  // A tape opened in the dialog is a recent tape.
+  if (!machine_.Config.datoteka.empty() && lurak::FileExists(machine_.Config.datoteka))
+    RememberRecent(lurak::RecentTapes, machine_.Config.datoteka, true);
 }
 
 void TfrmMain::sbSetupClick() {
   if (setup_ == nullptr || setup_->exec() != QDialog::Accepted) return;
+  // A set chosen in the dialog is the user's: the command line's gives way.
+  if (options_.romSet && machine_.Config.aktivni != *options_.romSet) options_.romSet.reset();
   // Loading a set fills all of memory with 0xFF: only a change of set, or a
   // set whose images are not in place yet, is worth a program typed in.
   if (machine_.Config.aktivni != machine_.LoadedRomSet) {
@@ -351,6 +365,8 @@ bool TfrmMain::FormCloseQuery() const { return !IsRunning() && lurak::CloseQuery
 
 void TfrmMain::FormClose() {
   closed_ = true;
+  // The command line's ROM set was for this run only.
+  if (options_.romSet) machine_.Config.aktivni = fileRomSet_;
   lurak::Close(machine_);
 }
 
@@ -392,7 +408,8 @@ void TfrmMain::CancelPaste() {
   if (!pasting_) return;
   machine_.Typing.Cancel(machine_);
   pasting_ = false;
-  pnlStatus->setText(QStringLiteral("Upisivanje prekinuto"));
+  pasteText_ = QStringLiteral("Upisivanje prekinuto");
+  UpdateStatus();
 }
 
 void TfrmMain::PasteProgress() {
@@ -406,18 +423,9 @@ void TfrmMain::PasteProgress() {
     const QString skipped = QStringLiteral("preskočeno bez tipke: %1").arg(pasteSkipped_);
     text = text.isEmpty() ? QStringLiteral("Upisano, ") + skipped : text + QStringLiteral(", ") + skipped;
   }
-  pnlStatus->setText(text);
+  pasteText_ = text;
+  UpdateStatus();
   if (left == 0) pasting_ = false;
-}
-
-void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasText() && !event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void TfrmMain::dropEvent(QDropEvent* event) {
-  if (!event->mimeData()->hasText() || event->mimeData()->hasUrls()) return;
-  event->acceptProposedAction();
-  PasteText(event->mimeData()->text());
 }
 
 bool TfrmMain::HandleKey(QObject* watched, QEvent* event) {
@@ -430,17 +438,8 @@ bool TfrmMain::HandleKey(QObject* watched, QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
   const int vk = VirtualKey(*key);
   if (vk == 0) return false;
-  // Insert pastes, Escape stops a paste: no matrix bit reads either, and a
-  // shortcut's key does not reach KeyState.
-  if (vk == VkInsert || vk == VkEscape) {
-    if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) {
-      if (vk == VkInsert)
-        PasteClipboard();
-      else
-        CancelPaste();
-    }
-    return true;
-  }
+  // The window's own shortcuts are taken here, before the controls.
+  if (Shortcut(vk, event->type() == QEvent::KeyPress, key->isAutoRepeat())) return true;
   if (event->type() == QEvent::KeyPress) {
     FormKeyDown(vk);
   } else if (!key->isAutoRepeat()) {

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QThread>
+#include <algorithm>
 #include <cstring>
 
 #include "audio/SdlAudioOut.h"
@@ -43,6 +44,7 @@ QtHost::QtHost(TfrmMain& form) : form_(form), picture_(256, 256, QImage::Format_
   heldBack_.setSingleShot(true);
   QObject::connect(&heldBack_, &QTimer::timeout, [this] { Present(Ticks()); });
   audio_ = std::make_unique<lurak::SdlAudioOut>();
+  tee_ = std::make_unique<RecordingTee>(*audio_, *this);
 }
 
 QtHost::~QtHost() = default;
@@ -80,8 +82,18 @@ void QtHost::Present(uint32_t now) {
 }
 
 void QtHost::ProcessMessages() {
+  lurak::Machine& m = form_.machine();
+  if (m.RunState == lurak::ReqNone) form_.SliceEnded();
+  // Fast mode: the next slice is unpaced whatever the settings say (the
+  // switch itself sets the pacing at once).
+  if (form_.IsFast()) m.PacingOn = 0;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   form_.PasteProgress();
+  // Paused, the machine stands here between two slices while the windows
+  // go on; Stop ends the pause with the run.
+  while (form_.IsPaused() && m.RunState == lurak::ReqNone) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  }
 }
 
 void QtHost::ShowError(const std::string& text) {
@@ -91,7 +103,34 @@ void QtHost::ShowError(const std::string& text) {
   ActiveErrorReporter()(modal != nullptr ? modal : &form_, QString::fromStdString(text));
 }
 
-lurak::AudioOut& QtHost::Audio() { return *audio_; }
+lurak::AudioOut& QtHost::Audio() { return *tee_; }
+
+void QtHost::RecordingTee::Write(const uint8_t* samples, size_t count) {
+  device_.Write(samples, count);
+  if (!host_.recording_ || count == 0) return;
+  std::vector<uint8_t>& kept = host_.recorded_;
+  const size_t n = std::min(count, MaxRecordedSamples - std::min(kept.size(), MaxRecordedSamples));
+  kept.insert(kept.end(), samples, samples + n);
+}
+
+void QtHost::SetAudioDevice(std::unique_ptr<lurak::AudioOut> device) {
+  audio_ = std::move(device);
+  tee_ = std::make_unique<RecordingTee>(*audio_, *this);
+}
+
+void QtHost::StartRecording() {
+  recorded_.clear();
+  recording_ = true;
+}
+
+std::vector<uint8_t> QtHost::TakeRecording() {
+  recording_ = false;
+  std::vector<uint8_t> samples;
+  samples.swap(recorded_);
+  return samples;
+}
+
+void QtHost::SettingsRead() { form_.SettingsRead(); }
 
 void QtHost::SetCaption(const std::string& caption) {
   form_.setWindowTitle(QString::fromStdString(caption));

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "machine/Host.h"
 
@@ -37,6 +38,7 @@ class QtHost : public lurak::Host {
   void ShowError(const std::string& text) override;
   lurak::AudioOut& Audio() override;
 
+  void SettingsRead() override;
   void SetCaption(const std::string& caption) override;
   void SizeWindow() override;
   void SetToolbarRunning(bool running) override;
@@ -46,6 +48,16 @@ class QtHost : public lurak::Host {
 
   // The last presented picture, 256 x 256, black before the first one.
   const QImage& Picture() const { return picture_; }
+
+  // Sound recording: from Start on, every block the device is given is
+  // also kept, up to MaxRecordedSamples; Take hands them over and stops.
+  void StartRecording();
+  std::vector<uint8_t> TakeRecording();
+  size_t RecordedSamples() const { return recorded_.size(); }
+  // Another sound device in place of SDL's (tests see what it is given).
+  void SetAudioDevice(std::unique_ptr<lurak::AudioOut> device);
+  // Four hours of sound.
+  static constexpr size_t MaxRecordedSamples = size_t{22050} * 3600 * 4;
 
   static constexpr uint32_t PresentInterval = 10;
 
@@ -59,7 +71,23 @@ class QtHost : public lurak::Host {
   uint32_t lastPresent_ = 0;
   bool presentedOnce_ = false;
   QTimer heldBack_;
+  // The device, and in front of it what the recording keeps.
+  class RecordingTee : public lurak::AudioOut {
+   public:
+    RecordingTee(lurak::AudioOut& device, QtHost& host) : device_(device), host_(host) {}
+    void Open() override { device_.Open(); }
+    void Write(const uint8_t* samples, size_t count) override;
+    size_t Queued() const override { return device_.Queued(); }
+    void Close() override { device_.Close(); }
+
+   private:
+    lurak::AudioOut& device_;
+    QtHost& host_;
+  };
   std::unique_ptr<lurak::AudioOut> audio_;
+  std::unique_ptr<RecordingTee> tee_;
+  bool recording_ = false;
+  std::vector<uint8_t> recorded_;
 };
 
 }  // namespace lurak::ui

@@ -13,7 +13,7 @@ FileChooser& ActiveFileChooser() {
     dialog.setDefaultSuffix(spec.defaultSuffix);
     // Saving replaces an existing file without asking, as the machine's
     // own program always did.
-    if (spec.save) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (spec.save && !spec.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first();
   };
@@ -22,10 +22,24 @@ FileChooser& ActiveFileChooser() {
 
 ErrorReporter& ActiveErrorReporter() {
   static ErrorReporter reporter = [](QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Lurak emulator"), text, QMessageBox::Ok, parent);
+    const qsizetype blank = text.indexOf(QStringLiteral("\n\n"));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Lurak emulator"), blank < 0 ? text : text.left(blank),
+                    QMessageBox::Ok, parent);
+    if (blank >= 0) box.setInformativeText(text.mid(blank + 2));
     box.exec();
   };
   return reporter;
+}
+
+FolderChooser& ActiveFolderChooser() {
+  static FolderChooser chooser = [](QWidget* parent, const QString& title, const QString& start) {
+    return QFileDialog::getExistingDirectory(parent, title, start);
+  };
+  return chooser;
+}
+
+QString WithDetail(const QString& text, const QString& detail) {
+  return detail.isEmpty() ? text : text + QStringLiteral("\n\n") + detail;
 }
 
 }  // namespace lurak::ui

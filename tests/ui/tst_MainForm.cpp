@@ -572,7 +572,8 @@ class MainFormTest : public QObject {
       QCOMPARE(QDir(spec.directory), QDir(folder.Path()));
     }
     QCOMPARE(folder.Read(QStringLiteral("state.dmp")).size(), int(lurak::SnapshotSize));
-    QCOMPARE(errors_, QStringList{QStringLiteral("File not found")});
+    // The standard text, and below it the file that failed.
+    QCOMPARE(errors_, QStringList{QStringLiteral("File not found\n\nDatoteka: ") + folder.File(QStringLiteral("missing.dmp"))});
     // The failed load left the machine in the ROM's loop.
     QVERIFY(pcAfterFailedLoad >= lurak::uitest::LoopStart && pcAfterFailedLoad <= lurak::uitest::LoopEnd);
   }

@@ -25,6 +25,13 @@ void TestAboutForm::versionLineRebuiltAtEveryShowing() {
   QCOMPARE(about.Image1->pixmap().size(), QSize(300, 168));
   about.show();
   QCOMPARE(about.Label1->text(), QStringLiteral("Lurak emulator - verzija 1.34"));
+  // The shortcuts, each line within its label.
+  for (QLabel* line : {about.Label2, about.Label3}) {
+    QVERIFY(line->text().contains(QStringLiteral("F")));
+    QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->width());
+  }
+  QVERIFY(about.Label2->text().contains(QStringLiteral("Pause")));
+  QVERIFY(about.Label3->text().contains(QStringLiteral("F11 PNG")));
   QTest::mouseClick(about.Button1, Qt::LeftButton);
   QVERIFY(!about.isVisible());
   t.machine.VersionText = "2.0";

@@ -52,10 +52,14 @@ void TestPaste::pasteTypesAtTheProgramsPaceWithItsProgressInTheStatusStrip() {
         return !form.IsPasting() && Stored(form.machine(), 0x1000, {0x41, 0x42, 0x43});
       },
       0));
-  // The count went down one by one to the end, and the strip is empty then.
-  QVERIFY(shown.contains(QStringLiteral("Upisujem: još 1 znakova")));
-  QVERIFY(shown.contains(QStringLiteral("Upisujem: još 10 znakova")));
-  QCOMPARE(shown.back(), QString());
+  // The count went down one by one to the end (first in the strip, before
+  // the speed), and is gone then.
+  auto seen = [&](const QString& part) {
+    return std::any_of(shown.begin(), shown.end(), [&](const QString& t) { return t.startsWith(part); });
+  };
+  QVERIFY(seen(QStringLiteral("Upisujem: još 1 znakova")));
+  QVERIFY(seen(QStringLiteral("Upisujem: još 10 znakova")));
+  QVERIFY(!shown.back().contains(QStringLiteral("Upisujem")));
   QVERIFY(form.machine().Typing.Empty());
 }
 
@@ -97,7 +101,7 @@ void TestPaste::insertPastesTheClipboardAndEscapeStopsWithoutReachingTheMatrix()
       }));
   QVERIFY(sawEscape);
   QCOMPARE(leftAfter, size_t{0});
-  QCOMPARE(statusAfter, QStringLiteral("Upisivanje prekinuto"));
+  QVERIFY2(statusAfter.startsWith(QStringLiteral("Upisivanje prekinuto")), qPrintable(statusAfter));
   QCOMPARE(heldAfter, 0);
   QCOMPARE(m.KeyState[lurak::VkEscape], uint8_t{0});
   QCOMPARE(form.pnlStatus->text(), QString());  // Stop empties the strip
@@ -132,9 +136,10 @@ void TestPaste::droppedTextIsTypedAndDroppedFilesAreNot() {
     QCoreApplication::sendEvent(&form, &dropped);
     return dropped.isAccepted();
   };
+  // A file is opened as a file, not typed.
   QMimeData file;
   file.setUrls({QUrl::fromLocalFile(dir.Path() + QStringLiteral("/demo.tap"))});
-  QVERIFY(!drop(file));
+  QVERIFY(drop(file));
   QVERIFY(form.machine().Typing.Empty());
   QMimeData text;
   text.setText(QStringLiteral("ab"));

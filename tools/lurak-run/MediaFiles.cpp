@@ -54,11 +54,6 @@ void PutLe16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-void PutLe32(std::vector<uint8_t>& out, uint32_t v) {
-  PutLe16(out, v & 0xFFFF);
-  PutLe16(out, v >> 16);
-}
-
 void PutChunk(std::vector<uint8_t>& out, std::string_view type, const std::vector<uint8_t>& data) {
   PutBe32(out, static_cast<uint32_t>(data.size()));
   const size_t start = out.size();
@@ -100,27 +95,6 @@ std::vector<uint8_t> EncodePng(const std::array<uint8_t, 8192>& frame) {
   PutChunk(out, "IHDR", ihdr);
   PutChunk(out, "IDAT", z);
   PutChunk(out, "IEND", {});
-  return out;
-}
-
-std::vector<uint8_t> EncodeWav(const std::vector<uint8_t>& samples) {
-  const uint32_t size = static_cast<uint32_t>(samples.size());
-  std::vector<uint8_t> out;
-  out.reserve(44 + samples.size() + 1);
-  Append(out, "RIFF");
-  PutLe32(out, 36 + size + (size & 1));
-  Append(out, "WAVEfmt ");
-  PutLe32(out, 16);
-  PutLe16(out, 1);      // PCM
-  PutLe16(out, 1);      // mono
-  PutLe32(out, 22050);  // samples per second
-  PutLe32(out, 22050);  // bytes per second
-  PutLe16(out, 1);      // block alignment
-  PutLe16(out, 8);      // bits per sample
-  Append(out, "data");
-  PutLe32(out, size);
-  Append(out, samples.data(), samples.size());
-  if (size & 1) out.push_back(0);  // chunks are padded to an even length
   return out;
 }
 

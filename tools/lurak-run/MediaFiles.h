@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "media/Wav.h"
+
 namespace lurak::run {
 
 // A 256 x 256 one-bit greyscale PNG of a picture in FrameBitmap's layout
@@ -12,7 +14,7 @@ namespace lurak::run {
 // The image data is zlib with stored blocks: no compression library needed.
 std::vector<uint8_t> EncodePng(const std::array<uint8_t, 8192>& frame);
 
-// A WAV file of unsigned 8-bit mono samples at 22050 per second.
-std::vector<uint8_t> EncodeWav(const std::vector<uint8_t>& samples);
+// The sound as a WAV file: the library's.
+using lurak::EncodeWav;
 
 }  // namespace lurak::run
