@@ -35,6 +35,15 @@ class Host {
   virtual void PresentFrame() {}
   // Deliver every pending window event; returns when the queue is empty.
   virtual void ProcessMessages() {}
+  // While the debugger holds the machine: deliver events, waiting for one
+  // (a host without events only sleeps a little).
+  virtual void WaitMessages() {
+    ProcessMessages();
+    Sleep(10);
+  }
+  // The debugger has stopped the machine between two instructions
+  // (Machine::Debug.lastStop says why); it stays paused until a command.
+  virtual void DebuggerStopped() {}
   // The standard error box: the error's text and an OK button.
   virtual void ShowError(const std::string& text) { (void)text; }
   // The same for a file's error: path is the file where the text does not

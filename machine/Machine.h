@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cpu/CpuState.h"
+#include "debug/Debugger.h"
 #include "machine/Host.h"
 #include "machine/Typing.h"
 #include "media/Settings.h"
@@ -93,6 +94,10 @@ struct Machine {
   // How many of the first SoundLength samples earlier, unpaced slices left
   // behind; the rest are the current slice's own.
   int32_t PiledSamples = 0;
+
+  // Breakpoints, watchpoints and steps (debug/Debugger.h); with nothing
+  // set the machine runs its normal core.
+  Debugger Debug;
 
   // Devices behind the bus (cold paths: the bus calls them only for their
   // addresses).

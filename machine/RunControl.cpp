@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cpu/Cpu6502.h"
+#include "debug/DebugBus.h"
 #include "machine/Bus.h"
 #include "machine/Keyboard.h"
 #include "machine/MachineFiles.h"
@@ -30,6 +31,46 @@ void WaitForSoundQueue(Machine& m) {
     const uint32_t ms = std::clamp<uint32_t>(excessMs, 1, MaxQueueWaitMs - waited);
     m.HostRef.Sleep(ms);
     waited += ms;
+  }
+}
+
+// The debugger has stopped the machine: the picture shows memory as it
+// stands, the sound and the slice stay where they are, and the window's
+// events are delivered until a command (or Stop) comes.
+void Pause(Machine& m) {
+  Debugger& d = m.Debug;
+  d.paused = true;
+  RenderScreen(m);
+  m.HostRef.DebuggerStopped();
+  while (d.paused && m.RunState == ReqNone) m.HostRef.WaitMessages();
+  d.paused = false;
+  // The pause is no part of the slice's own time.
+  m.SliceStartTick = m.HostRef.Ticks();
+}
+
+// The processor from where it stands until the machine is stopped: the
+// normal core while the debugger has nothing to do, the debugging core
+// while it has. The slice hook ends either core at a slice end when the
+// other one is needed.
+void RunProcessor(Machine& m) {
+  Debugger& d = m.Debug;
+  for (;;) {
+    d.switchCore = false;
+    d.inDebugCore = d.Engaged();
+    if (!d.inDebugCore) {
+      d.normalStartBudget = m.Cpu.Budget;
+      CpuRun<MachineBus>(m.Cpu);
+    } else {
+      const StopInfo stop = DebugRun<MachineBus>(d, m.Cpu);
+      if (stop.reason != StopReason::Stopped) {
+        Pause(m);
+        if (m.RunState != ReqNone) return;
+        continue;
+      }
+    }
+    // A stop request: the machine's own, or the program's (delivered after
+    // CLI or PLP), or the switch from one core to the other.
+    if (m.RunState != ReqNone || !d.switchCore) return;
   }
 }
 
@@ -84,7 +125,7 @@ void BeginRun(Machine& m) {
 void Run(Machine& m) {
   BeginRun(m);
   const uint32_t stops = m.StopCount;
-  CpuRun<MachineBus>(m.Cpu);
+  RunProcessor(m);
   // The program can end the run itself: a stop request waiting in
   // PendingInt (only a loaded record brings one) is delivered after CLI or
   // PLP without the slice hook. The machine then stops as after Stop, so
@@ -93,6 +134,12 @@ void Run(Machine& m) {
 }
 
 uint8_t CpuLoop(Machine& m) {
+  // The normal core's cycles for the debugger's counter (the debugging core
+  // counts its own).
+  if (!m.Debug.inDebugCore) {
+    m.Debug.cyclesSinceStop += static_cast<uint64_t>(int64_t{m.Debug.normalStartBudget} - m.Cpu.Budget);
+    m.Debug.normalStartBudget = m.Cpu.Period;
+  }
   // Both pacing tests see PacingOn as the slice left it: a fast tape read in
   // this slice skips the flush and the sleep; it is restored only afterwards.
   const bool paced = m.PacingOn == 1;
@@ -111,6 +158,14 @@ uint8_t CpuLoop(Machine& m) {
   ++m.SliceNumber;
   m.HostRef.ProcessMessages();
   m.SliceStartTick = m.HostRef.Ticks();
+  // A breakpoint set or cleared, or a step asked for, changes the core at
+  // this slice end.
+  Debugger& d = m.Debug;
+  if (m.RunState == ReqNone &&
+      (d.inDebugCore != d.Engaged() || (d.inDebugCore && d.Mode() != d.runningMode))) {
+    d.switchCore = true;
+    return ReqStop;
+  }
   return m.RunState;
 }
 
