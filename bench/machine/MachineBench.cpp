@@ -6,6 +6,8 @@
 //    only counts.
 //  - CoreOnMachineBus: the machine's bus and Memory, with that counting
 //    hook: what the bus costs apart from the slice hook's work.
+//  - WholeMachineBreakpoint, WholeMachineWatchpoint: the whole machine on
+//    the debugging core, with one breakpoint or one watched range set.
 // And PacedIdle: the share of one processor core that a paced machine
 // spinning in an idle loop takes, from getrusage over a few seconds.
 #include <benchmark/benchmark.h>
@@ -87,6 +89,33 @@ void BM_CoreOnMachineBus(benchmark::State& state) {
   state.counters["MHz"] = EmulatedMHz(MachineBusCountingSlices::Cycles);
 }
 BENCHMARK(BM_CoreOnMachineBus)->Unit(benchmark::kMillisecond);
+
+// The whole machine with the debugger at work: a breakpoint (at an address
+// the mix never reaches) or a watchpoint (on a byte it never touches) puts
+// the run on the debugging core, one instruction at a time.
+void WholeMachineDebugging(benchmark::State& state, bool watch) {
+  CountingHost host;
+  lurak::Machine m("/nonexistent", host);
+  host.machine = &m;
+  lurak::InitialState(m);
+  m.RunState = lurak::ReqStop;
+  m.Config.uspori = 0;
+  m.PacingOn = 0;
+  PlaceMix(m.Memory);
+  if (watch)
+    m.Debug.AddWatch({0x5F00, 0x5FFF, true, true});
+  else
+    m.Debug.SetBreakpoint(0xFFF0, true);
+  for (auto _ : state) {
+    host.slices = 0;
+    lurak::Run(m);
+  }
+  state.counters["MHz"] = EmulatedMHz(host.cycles);
+}
+void BM_WholeMachineBreakpoint(benchmark::State& state) { WholeMachineDebugging(state, false); }
+BENCHMARK(BM_WholeMachineBreakpoint)->Unit(benchmark::kMillisecond);
+void BM_WholeMachineWatchpoint(benchmark::State& state) { WholeMachineDebugging(state, true); }
+BENCHMARK(BM_WholeMachineWatchpoint)->Unit(benchmark::kMillisecond);
 
 double ProcessSeconds() {
   rusage u{};

@@ -642,3 +642,142 @@ TEST_F(Runner, ALoadedRecordRunsAndIsCountedAsInTheWindow) {
 }
 
 }  // namespace
+
+// --- The debugger's options ---------------------------------------------------
+
+// 0400 LDX #3 / 0402 DEX / 0403 STA $0200,X / 0406 BNE 0402 / 0408 JSR 040E /
+// 040B JMP 040B / 040E LDA ($10),Y / 0410 RTS
+class RunnerDebug : public Runner {
+ protected:
+  void SetUp() override {
+    WriteBytes(Temp("prog.bin").string(), {0xA2, 0x03, 0xCA, 0x9D, 0x00, 0x02, 0xD0, 0xFA, 0x20, 0x0E, 0x04, 0x4C,
+                                           0x0B, 0x04, 0xB1, 0x10, 0x60});
+    WriteText(Temp("prog.lbl").string(), "al 000400 .start\nal 00040E .sub\n0200 buf\n");
+  }
+  Result Flat(std::vector<std::string> more) const {
+    std::vector<std::string> args = {"--flat-ram", "--load", Temp("prog.bin").string() + "@400", "--pc", "400"};
+    args.insert(args.end(), more.begin(), more.end());
+    return Run(args);
+  }
+};
+
+TEST_F(RunnerDebug, TraceShowsEachInstructionWithTheRegistersBeforeItAndTheCycles) {
+  const std::string trace = Temp("trace.txt").string();
+  const Result r = Flat({"--steps", "12", "--trace", trace, "--symbols", Temp("prog.lbl").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream in(ReadText(trace));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[0], "0400  A2 03     LDX #$03                         A=00 X=00 Y=00 S=FF P=22 cycles=0");
+  EXPECT_EQ(lines[2], "0403  9D 00 02  STA buf,X        =$0202          A=00 X=02 Y=00 S=FF P=20 cycles=4");
+  EXPECT_EQ(lines[3], "0406  D0 FA     BNE $0402                        A=00 X=02 Y=00 S=FF P=20 cycles=9");
+  EXPECT_EQ(lines[10], "0408  20 0E 04  JSR sub                          A=00 X=00 Y=00 S=FF P=22 cycles=31");
+  EXPECT_EQ(lines[11], "040E  B1 10     LDA ($10),Y      =$FFFF          A=00 X=00 Y=00 S=FD P=22 cycles=37");
+  // The trace and the final line agree on the machine's state.
+  EXPECT_EQ(r.lines.back(), "PC=0410 A=FF X=00 Y=00 S=FD P=A0 cycles=42");
+}
+
+TEST_F(RunnerDebug, TraceFromAnAddressAndUpToALimitThenTheRunGoesOnToItsEnd) {
+  const std::string trace = Temp("trace.txt").string();
+  const Result r = Flat({"--until-trap", "--trace", trace, "--trace-from", "sub", "--trace-limit", "3", "--symbols",
+                         Temp("prog.lbl").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream in(ReadText(trace));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].substr(0, 4), "040E");
+  EXPECT_EQ(lines[1].substr(0, 4), "0410");
+  EXPECT_EQ(lines[2].substr(0, 4), "040B");
+  EXPECT_EQ(PcOf(r.lines.back()), 0x040B);
+  EXPECT_EQ(CyclesOf(r.lines.back()), 20001);  // the first slice end caught in the trap
+}
+
+TEST_F(RunnerDebug, ABreakOrAWatchEndsTheRunAtTheFirstHit) {
+  const std::string labels = Temp("prog.lbl").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string hit;
+    std::string final;
+  };
+  const std::vector<Case> cases = {
+      {{"--break", "sub", "--symbols", labels}, "hit: breakpoint at 040E (sub)",
+       "PC=040E A=00 X=00 Y=00 S=FD P=22 cycles=37"},
+      {{"--break", "9999", "--break", "406"}, "hit: breakpoint at 0406", "PC=0406 A=00 X=02 Y=00 S=FF P=20 cycles=9"},
+      {{"--watch-write", "0201-0202"}, "hit: write of 00 at 0202 by the instruction at 0403",
+       "PC=0406 A=00 X=02 Y=00 S=FF P=20 cycles=9"},
+      {{"--watch-write", "buf", "--symbols", labels}, "hit: write of 00 at 0200 (buf) by the instruction at 0403",
+       "PC=0406 A=00 X=00 Y=00 S=FF P=22 cycles=29"},
+      // The stack's pushes are writes; the pointer fetch of (zp),Y is no read.
+      {{"--watch-write", "01FE-01FF"}, "hit: write of 04 at 01FF by the instruction at 0408",
+       "PC=040E A=00 X=00 Y=00 S=FD P=22 cycles=37"},
+      {{"--watch-read", "0010-0011", "--watch-read", "FFFF"}, "hit: read of FF at FFFF by the instruction at 040E",
+       "PC=0410 A=FF X=00 Y=00 S=FD P=A0 cycles=42"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--until-trap"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Flat(args);
+    EXPECT_EQ(r.status, 0) << c.hit << r.err;
+    ASSERT_EQ(r.lines.size(), 2u) << c.hit;
+    EXPECT_EQ(r.lines[0], c.hit);
+    EXPECT_EQ(r.lines[1], c.final);
+  }
+}
+
+TEST_F(RunnerDebug, TheMachinesTapeInputAndScreenAreWatchedOnTheRealBus) {
+  // 0400 LDA $87FF / 0403 STA $6000 / 0406 JMP 0400
+  WriteBytes(Temp("tape.bin").string(), {0xAD, 0xFF, 0x87, 0x8D, 0x00, 0x60, 0x4C, 0x00, 0x04});
+  const std::string image = Temp("tape.bin").string() + "@400";
+  Result r = Run({"--load", image, "--pc", "400", "--cycles", "100000", "--watch-read", "87FF"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.lines.size(), 2u);
+  EXPECT_EQ(r.lines[0].rfind("hit: read of ", 0), 0u) << r.lines[0];
+  EXPECT_NE(r.lines[0].find("at 87FF by the instruction at 0400"), std::string::npos) << r.lines[0];
+  r = Run({"--load", image, "--pc", "400", "--cycles", "100000", "--watch-write", "6000-7FFF"});
+  ASSERT_EQ(r.lines.size(), 2u);
+  EXPECT_NE(r.lines[0].find("at 6000 by the instruction at 0403"), std::string::npos) << r.lines[0];
+  EXPECT_EQ(PcOf(r.lines[1]), 0x0406);
+  // Without a hit the run reaches its limit as before.
+  r = Run({"--load", image, "--pc", "400", "--cycles", "100000", "--break", "0500"});
+  ASSERT_EQ(r.lines.size(), 1u);
+  EXPECT_GE(CyclesOf(r.lines[0]), 100000);
+}
+
+TEST_F(RunnerDebug, WrongNamesAddressesAndLabelFilesAreRefused) {
+  const std::vector<BadCase> cases = {
+      {{"--until-trap", "--break", "nowhere"}, 1, "nowhere"},
+      {{"--until-trap", "--watch-write", "200-zz"}, 1, "zz"},
+      {{"--until-trap", "--break", "1", "--symbols", Temp("none.lbl").string()}, 1, "none.lbl: File not found"},
+      {{"--until-trap", "--trace-from", "400"}, 2, "--trace"},
+      {{"--until-trap", "--trace-limit", "x", "--trace", "t"}, 2, "x"},
+  };
+  WriteText(Temp("bad.lbl").string(), "C000 ok\nnot a label\n");
+  for (const BadCase& c : cases) {
+    const Result r = Flat(c.args);
+    EXPECT_EQ(r.status, c.status) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  const Result r = Flat({"--until-trap", "--break", "1", "--symbols", Temp("bad.lbl").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("bad.lbl: line 2"), std::string::npos) << r.err;
+}
+
+TEST_F(RunnerDebug, TheFreeRomsLabelFileNamesItsRoutines) {
+  const std::string labels = std::string(LURAK_OUT_DIR) + "/lurak.lbl";
+  const std::string trace = Temp("rom.txt").string();
+  lurak::test::ProgramResult r =
+      lurak::test::RunProgram(LURAK_RUN,
+                              {"--dir", LURAK_OUT_DIR, "--cycles", "100", "--symbols", labels, "--trace", trace,
+                               "--trace-limit", "3000"},
+                              dir_.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(ReadText(trace).find("JSR ClearScreen"), std::string::npos);
+  r = lurak::test::RunProgram(LURAK_RUN, {"--dir", LURAK_OUT_DIR, "--cycles", "2000000", "--symbols", labels,
+                                          "--break", "BasicCold"},
+                              dir_.Path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("hit: breakpoint at ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("(BasicCold)"), std::string::npos) << r.out;
+}

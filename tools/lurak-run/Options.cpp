@@ -35,6 +35,16 @@ const char* const Usage =
     "  --key VK@SLICE:SLICES   hold the key with virtual-key code VK from SLICE for SLICES slices\n"
     "  --screenshot FILE       write the last rendered picture (BMP, or PNG for *.png)\n"
     "  --audio FILE.wav        write every sound block handed to the output as one WAV\n"
+    "  --trace FILE            write one line per instruction run: PC, bytes, disassembly,\n"
+    "                          the registers before it and the cycles so far\n"
+    "  --trace-from ADDR       start the trace when PC first reaches ADDR\n"
+    "  --trace-limit N         at most N trace lines (default 1000000)\n"
+    "  --break ADDR            end the run when PC reaches ADDR (may repeat)\n"
+    "  --watch-write ADDR[-ADDR]  end the run at the first write to the range (may repeat)\n"
+    "  --watch-read ADDR[-ADDR]   end the run at the first read of the range (may repeat)\n"
+    "  --symbols FILE          labels (ld65 -Ln file, or ADDR NAME lines) for the trace and\n"
+    "                          wherever an ADDR of the four options above is given\n"
+    "A breakpoint or watchpoint hit is reported on one line before the final line.\n"
     "Slices count from 0, the first slice after the reset. Stop with --cycles, --until-trap or --steps.\n"
     "Exit status: 0 the run reached its limit; 1 a file that cannot be read, or an output not\n"
     "written; 2 a wrong command line (an option, a value, a character no key types); 3 the\n"
@@ -171,6 +181,20 @@ Options ParseOptions(int argc, char** argv) {
       o.screenshot = std::string(value());
     } else if (opt == "--audio") {
       o.audio = std::string(value());
+    } else if (opt == "--trace") {
+      o.trace = std::string(value());
+    } else if (opt == "--trace-from") {
+      o.traceFrom = std::string(value());
+    } else if (opt == "--trace-limit") {
+      o.traceLimit = Number(value(), 10, UINT64_MAX, "trace limit");
+    } else if (opt == "--break") {
+      o.breaks.emplace_back(value());
+    } else if (opt == "--watch-write") {
+      o.watchWrites.emplace_back(value());
+    } else if (opt == "--watch-read") {
+      o.watchReads.emplace_back(value());
+    } else if (opt == "--symbols") {
+      o.symbols = std::string(value());
     } else if (opt == "--help" || opt == "-h") {
       std::fputs(Usage, stdout);
       std::exit(0);
@@ -182,6 +206,7 @@ Options ParseOptions(int argc, char** argv) {
   if (o.flatRam && (o.dir || o.romSet || o.tape || o.tapePos || o.loadSnapshot || o.saveSnapshot ||
                     o.writeSettings || o.paced || o.typeText || !o.keys.empty() || o.screenshot || o.audio))
     throw UsageError("--flat-ram has no devices, settings, snapshots, keys, picture or sound");
+  if ((o.traceFrom || o.traceLimit != 1000000) && !o.trace) throw UsageError("--trace-from and --trace-limit need --trace");
   if ((o.romSet || o.writeSettings) && !o.dir) throw UsageError("--rom-set and --write-settings need --dir");
   return o;
 }

@@ -64,6 +64,17 @@ struct Options {
   std::vector<KeyHold> keys;
   std::optional<std::string> screenshot;
   std::optional<std::string> audio;
+
+  // The debugger's options. Addresses stay text until the symbols are read.
+  std::optional<std::string> trace;
+  std::optional<std::string> traceFrom;
+  uint64_t traceLimit = 1000000;
+  std::vector<std::string> breaks;
+  std::vector<std::string> watchWrites;
+  std::vector<std::string> watchReads;
+  std::optional<std::string> symbols;
+
+  bool Debugging() const { return trace || !breaks.empty() || !watchWrites.empty() || !watchReads.empty(); }
 };
 
 // The options of a command line; --help prints Usage and exits. Throws

@@ -13,6 +13,9 @@
 #include "Typing.h"
 #include "cpu/Cpu6502.h"
 #include "cpu/FlatBus.h"
+#include "debug/DebugBus.h"
+#include "debug/Debugger.h"
+#include "debug/Disassembler.h"
 #include "machine/Bus.h"
 #include "machine/HeadlessHost.h"
 #include "machine/Keyboard.h"
@@ -129,22 +132,110 @@ void PrintReport(const Options& o, const CpuState& s, const MemoryArray& memory,
 struct CoreRun {
   double seconds = 0;
   bool stopped = false;  // a stop request ended it (not the end of --steps)
+  std::optional<StopInfo> hit;  // a breakpoint or watchpoint ended it
 };
 
+// --- The debugger's options --------------------------------------------------
+
+uint16_t DebugAddress(const Symbols& symbols, const std::string& text) {
+  std::optional<uint16_t> a = symbols.ParseAddress(text);
+  if (!a) throw InputError("bad address or unknown name: " + text);
+  return *a;
+}
+
+// ADDR or ADDR-ADDR.
+Watchpoint WatchRange(const Symbols& symbols, const std::string& text, bool read) {
+  Watchpoint w;
+  const size_t dash = text.find('-');
+  w.first = DebugAddress(symbols, text.substr(0, dash));
+  w.last = dash == std::string::npos ? w.first : DebugAddress(symbols, text.substr(dash + 1));
+  w.read = read;
+  w.write = !read;
+  return w;
+}
+
+// The trace file's lines, kept until the run ends and then written in one
+// go by the one file writer.
+struct Trace {
+  std::string text;
+  uint64_t lines = 0;
+  bool started = false;
+};
+
+// Symbols, breakpoints, watchpoints and the trace from the options.
+// cycles gives the cycles run so far.
+template <class Cycles>
+void SetUpDebugger(const Options& o, Debugger& d, Trace& trace, const MemoryArray& memory, Cycles cycles) {
+  if (o.symbols) {
+    WithFile(*o.symbols, [&] {
+      try {
+        d.symbols.Load(*o.symbols);
+      } catch (const SymbolFileError& e) {
+        throw InputError(*o.symbols + ": " + e.what());
+      }
+    });
+  }
+  for (const std::string& b : o.breaks) d.SetBreakpoint(DebugAddress(d.symbols, b), true);
+  for (const std::string& w : o.watchWrites) d.AddWatch(WatchRange(d.symbols, w, false));
+  for (const std::string& w : o.watchReads) d.AddWatch(WatchRange(d.symbols, w, true));
+  if (!o.trace || o.traceLimit == 0) return;
+  std::optional<uint16_t> from;
+  if (o.traceFrom) from = DebugAddress(d.symbols, *o.traceFrom);
+  trace.started = !from;
+  d.trace = [&o, &d, &trace, &memory, cycles, from](const CpuState& s) {
+    if (!trace.started) {
+      if (s.PC != *from) return true;
+      trace.started = true;
+    }
+    const Instruction in = Disassemble(memory, s.PC, &d.symbols, &s);
+    char line[160];
+    std::snprintf(line, sizeof line, "%04X  %s  %-32s A=%02X X=%02X Y=%02X S=%02X P=%02X cycles=%" PRIu64 "\n", s.PC,
+                  BytesText(in).c_str(), InstructionText(in, &d.symbols).c_str(), s.A, s.X, s.Y, s.S, s.P,
+                  cycles(s));
+    trace.text += line;
+    return ++trace.lines < o.traceLimit;
+  };
+}
+
 // Runs the processor as the options say, --steps instructions or until a
-// stop request ends it.
+// stop request ends it. While the debugger has something to do (a
+// breakpoint, a watchpoint, the trace) the debugging core runs; once it has
+// nothing left (the trace is complete) the slice hook switches back.
 template <CpuBus Bus>
-CoreRun RunCore(const Options& o, CpuState& s) {
+CoreRun RunCore(const Options& o, CpuState& s, Debugger& d) {
   CoreRun run;
   const auto start = std::chrono::steady_clock::now();
-  if (o.steps) {
-    for (uint64_t i = 0; i < *o.steps && !run.stopped; ++i) run.stopped = CpuStep<Bus>(s);
-  } else {
-    CpuRun<Bus>(s);
-    run.stopped = true;
+  uint64_t left = o.steps.value_or(UINT64_MAX);
+  for (;;) {
+    d.switchCore = false;
+    if (d.Engaged()) {
+      if (o.steps && left == 0) break;
+      const StopInfo stop = DebugRun<Bus>(d, s, left);
+      if (o.steps) left -= stop.instructions;
+      if (stop.reason == StopReason::Limit) break;
+      if (stop.reason == StopReason::Stopped) {
+        if (d.switchCore) continue;
+        run.stopped = true;
+        break;
+      }
+      run.hit = stop;
+      break;
+    }
+    d.inDebugCore = false;
+    if (o.steps) {
+      for (; left > 0 && !run.stopped; --left) run.stopped = CpuStep<Bus>(s);
+    } else {
+      CpuRun<Bus>(s);
+      run.stopped = true;
+    }
+    break;
   }
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return run;
+}
+
+void PrintHit(const CoreRun& run, const Debugger& d) {
+  if (run.hit) std::printf("hit: %s\n", StopText(*run.hit, &d.symbols).c_str());
 }
 
 // --- The bare processor ----------------------------------------------------
@@ -280,8 +371,11 @@ int RunMachine(const Options& o) {
   };
   warnSkipped();
 
+  Trace trace;
+  SetUpDebugger(o, m.Debug, trace, m.Memory, [&counter](const CpuState& s) { return counter.Cycles(s); });
+
   RunnerBus::Counting = &counter;
-  const CoreRun run = RunCore<RunnerBus>(o, m.Cpu);
+  const CoreRun run = RunCore<RunnerBus>(o, m.Cpu, m.Debug);
   RunnerBus::Counting = nullptr;
   // Only the runner's slice hook stops the run with RunState; any other stop
   // request came from the program: one waiting in PendingInt (a loaded
@@ -318,6 +412,7 @@ int RunMachine(const Options& o) {
     });
   }
   if (o.audio) attempt([&] { WriteOutput(*o.audio, EncodeWav(host.audio.samples)); });
+  if (o.trace) attempt([&] { WriteOutput(*o.trace, std::vector<uint8_t>(trace.text.begin(), trace.text.end())); });
   if (o.saveSnapshot) attempt([&] { WithFile(*o.saveSnapshot, [&] { SaveSnapshot(m, *o.saveSnapshot); }); });
   if (o.writeSettings) {
     host.RestoreSettings();
@@ -325,6 +420,7 @@ int RunMachine(const Options& o) {
     Close(m);
     if (host.errors.size() > before && !failure) failure = host.errors[before];
   }
+  PrintHit(run, m.Debug);
   PrintReport(o, m.Cpu, m.Memory, counter, run.seconds);
   std::fflush(stdout);
   if (programStopped)
@@ -347,9 +443,26 @@ int RunFlat(const Options& o) {
   run.cpu.Period = DefaultPeriod;
   CpuReset<FlatRunBus>(run.cpu);
   ApplyRegisters(o, run.cpu);
-  const CoreRun core = RunCore<FlatRunBus>(o, run.cpu);
+  Debugger debugger;
+  Trace trace;
+  SetUpDebugger(o, debugger, trace, FlatBus::Memory, [&run](const CpuState& s) { return run.counter.Cycles(s); });
+  const CoreRun core = RunCore<FlatRunBus>(o, run.cpu, debugger);
+  std::optional<std::string> failure;
+  if (o.trace) {
+    try {
+      WriteOutput(*o.trace, std::vector<uint8_t>(trace.text.begin(), trace.text.end()));
+    } catch (const InputError& e) {
+      failure = e.what();
+    }
+  }
+  PrintHit(core, debugger);
   PrintReport(o, run.cpu, FlatBus::Memory, run.counter, core.seconds);
   FlatRunBus::Active = nullptr;
+  if (failure) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "lurak-run: %s\n", Printable(*failure).c_str());
+    return 1;
+  }
   return 0;
 }
 
