@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev qt6-translations-l10n
   libsdl2-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool imagemagick openbox xclip
+  xvfb xauth xdotool imagemagick openbox xclip x11-utils
   fonts-dejavu-core fonts-dejavu-extra
 )
 
