@@ -57,7 +57,9 @@ int main(int argc, char** argv) {
   lurak::ui::TfrmMain::StartOptions options;
   options.romSet = line.romSet;
   options.fast = line.fast;
-  lurak::ui::TfrmMain frmMain(QCoreApplication::applicationDirPath(), options);
+  // The executable's folder decides where the settings and ROM images live.
+  lurak::ui::TfrmMain frmMain(lurak::FindPlaces(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()),
+                              options);
   lurak::ui::TfrmAbout frmAbout(frmMain.machine(), &frmMain);
   lurak::ui::TfrmSetup frmSetup(frmMain.machine(), &frmMain);
   lurak::ui::TfrmKazeta frmKazeta(frmMain.machine(), &frmMain);

@@ -7,16 +7,18 @@ namespace lurak {
 
 alignas(64) MemoryArray MachineMemory;
 
-Machine::Machine(std::string programDir, Host& h)
+// An empty folder is the current directory, not the root; as "./" it keeps
+// every name built on it relative, so a ROM name starting with '/' cannot
+// reach outside the folder.
+Machine::Machine(std::string programDir, Host& h) : Machine(PortablePlaces(std::move(programDir)), h) {}
+
+Machine::Machine(const Places& places, Host& h)
     : HostRef(h),
-      ProgramDir(std::move(programDir)),
+      ProgramDir(places.SettingsDir),
+      DataDir(places.DataDir),
+      DialogDir(places.DialogDir),
       TapeImage(new uint8_t[TapeImageSize]()),
       SoundBuffer(new uint8_t[SoundBufferSize]()) {
-  // An empty folder is the current directory, not the root; as "./" it keeps
-  // every name built on it relative, so a ROM name starting with '/' cannot
-  // reach outside the folder.
-  if (ProgramDir.empty()) ProgramDir = "./";
-  if (ProgramDir.back() != '/') ProgramDir += '/';
   Memory.fill(0xFF);
   Cpu.Period = DefaultPeriod;
   // The hooks reach the machine from its creation on, as the start-up

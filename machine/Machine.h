@@ -11,6 +11,7 @@
 #include "debug/Debugger.h"
 #include "machine/Host.h"
 #include "machine/Typing.h"
+#include "media/Places.h"
 #include "media/Settings.h"
 #include "media/Tape.h"
 
@@ -40,12 +41,19 @@ struct Machine {
   // a trailing '/' is added when missing. host must outlive the machine.
   // Only one machine lives at a time: its Memory is MachineMemory.
   Machine(std::string programDir, Host& host);
+  // The same with the places an installed program uses (media/Places.h).
+  Machine(const Places& places, Host& host);
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
   ~Machine();
 
   Host& HostRef;  // the window, runner or test that hosts the machine
-  std::string ProgramDir;  // ends in '/' ("./" for the current directory)
+  // The settings file's and the capture's folder: the program's folder
+  // (portable), or the config folder (installed). Ends in '/' ("./" for
+  // the current directory).
+  std::string ProgramDir;
+  std::string DataDir;    // installed: ROM images not in ProgramDir; empty when portable
+  std::string DialogDir;  // where the file dialogs open first
 
   // Memory and processor
   MemoryArray& Memory = MachineMemory;

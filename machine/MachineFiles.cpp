@@ -7,7 +7,10 @@ namespace lurak {
 
 void ReadSettings(Machine& m) {
   Settings& s = m.Config;
-  const std::optional<std::string> error = ReadSettings(m.ProgramDir, s);
+  // An installed program's first settings file starts on the free ROM, as
+  // the build's own does.
+  const std::optional<std::string> error =
+      ReadSettings(m.ProgramDir, s, m.DataDir.empty() ? DefaultSettingsText : FreeRomSettingsText);
   m.PacingOn = s.uspori;
   if (error) m.HostRef.ShowError(*error);
   if (!s.datoteka.empty()) {
@@ -28,7 +31,12 @@ void WriteSettings(Machine& m) {
   WriteSettings(m.ProgramDir, m.Config, left, top);
 }
 
-void LoadRomSet(Machine& m) { LoadRomSet(m.Memory, m.Config, m.ProgramDir); }
+void LoadRomSet(Machine& m) {
+  if (m.DataDir.empty())
+    LoadRomSet(m.Memory, m.Config, m.ProgramDir);
+  else
+    LoadRomSet(m.Memory, m.Config, std::vector<std::string>{m.ProgramDir, m.DataDir});
+}
 
 void LoadRomSet(Machine& m, std::span<const uint8_t> bas, std::span<const uint8_t> crt) {
   LoadRomSet(m.Memory, m.Config.aktivni, bas, crt);

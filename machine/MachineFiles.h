@@ -27,7 +27,8 @@ void ReadSettings(Machine& m);
 void WriteSettings(Machine& m);
 
 // Fills Memory with 0xFF, then loads the active set's BASIC image at 0xC000
-// and CRT image at 0xE000 from the program's folder. Throws IoError at the
+// and CRT image at 0xE000 from the program's folder (installed: the config
+// folder, then the data folder). Throws IoError at the
 // first failure; what was loaded before it stays.
 void LoadRomSet(Machine& m);
 // The same with the active set's two images as bytes in place of the files.

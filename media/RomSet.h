@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "media/Settings.h"
 
@@ -20,6 +21,9 @@ inline constexpr uint16_t CrtRomBase = 0xE000;
 // programDir (which ends in '/'). Throws IoError at the first failure ("ROM set %d is not
 // defined" for a set outside 1..5); what was loaded before it stays.
 void LoadRomSet(std::span<uint8_t, 0x10000> memory, const Settings& s, const std::string& programDir);
+// The same with each image taken from the first of dirs (each ending in
+// '/') that holds a file of its name; from the first when none does.
+void LoadRomSet(std::span<uint8_t, 0x10000> memory, const Settings& s, const std::vector<std::string>& dirs);
 // The same with the two images' bytes in place of the files: an image
 // shorter than 8 KB loads what it has, then "Read beyond end of file".
 void LoadRomSet(std::span<uint8_t, 0x10000> memory, int32_t aktivni, std::span<const uint8_t> bas,

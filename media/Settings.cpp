@@ -44,9 +44,9 @@ std::string SettingsPath(const std::string& programDir) {
   return path + SettingsFileName;
 }
 
-std::optional<std::string> ReadSettings(const std::string& programDir, Settings& s) {
+std::optional<std::string> ReadSettings(const std::string& programDir, Settings& s, const char* defaultText) {
   const std::string path = SettingsPath(programDir);
-  if (!FileExists(path)) ReplaceFile(path, DefaultSettingsText, std::strlen(DefaultSettingsText));
+  if (!FileExists(path)) ReplaceFile(path, defaultText, std::strlen(defaultText));
 
   // The file is read and split once. One too long to be a settings file is
   // not read at all: the defaults apply, as for a file that cannot be read.

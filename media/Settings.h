@@ -27,14 +27,19 @@ inline constexpr const char* SettingsFileName = "LurakEmulator.ini";
 
 // The 27 lines of a new settings file, each ended by CR LF.
 extern const char* const DefaultSettingsText;
+// The same lines with the free ROM as set 3 and active, as the build writes
+// them into its program folder and an installed program into the config
+// folder (rom/LurakEmulator.ini is their one source).
+extern const char* const FreeRomSettingsText;
 
 std::string SettingsPath(const std::string& programDir);
 
-// Creates the default file in programDir when absent, then fills s from
-// it. A file too large to be a settings file is not read (s gets the
+// Creates the default file (defaultText) in programDir when absent, then
+// fills s from it. A file too large to be a settings file is not read (s gets the
 // defaults) and its error text is returned, for the caller to show; the
 // reading goes on. Throws IoError.
-std::optional<std::string> ReadSettings(const std::string& programDir, Settings& s);
+std::optional<std::string> ReadSettings(const std::string& programDir, Settings& s,
+                                        const char* defaultText = DefaultSettingsText);
 // Writes the eight keys the program changes, with left and top as the
 // window's position, in one replace of the file. Throws IoError ("Unable to
 // write to %s").

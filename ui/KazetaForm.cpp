@@ -72,9 +72,10 @@ void TfrmKazeta::btnOtvoriClick() {
   FileDialogSpec spec;
   spec.filter = QStringLiteral("Tap datoteke (*.tap)");
   spec.defaultSuffix = QStringLiteral("tap");
-  spec.directory = QString::fromStdString(m_.ProgramDir);
+  spec.directory = tapeFolder_.Get();
   const QString chosen = ActiveFileChooser()(this, spec);
   if (chosen.isEmpty()) return;
+  tapeFolder_.Chosen(chosen);
   const QString path = QFileInfo(chosen).absoluteFilePath();
   m_.Config.datoteka = path.toStdString();
   SetPathLabel(path);

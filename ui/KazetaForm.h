@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "machine/Machine.h"
+#include "ui/UiHooks.h"
 
 class QLabel;
 class QListWidget;
@@ -45,6 +46,7 @@ class TfrmKazeta : public QDialog {
   void LoadAndReport();
 
   lurak::Machine& m_;
+  DialogFolder tapeFolder_{m_};
   // The directory entry each line of the list was built from.
   std::vector<int> lineEntries_;
 };

@@ -99,12 +99,16 @@ QPoint TitleBarOnScreen(int32_t left, int32_t top, int w, int h) {
 
 }  // namespace
 
-TfrmMain::TfrmMain(QWidget* parent) : TfrmMain(QCoreApplication::applicationDirPath(), parent) {}
+TfrmMain::TfrmMain(QWidget* parent)
+    : TfrmMain(lurak::FindPlaces(LocalPath(QCoreApplication::applicationDirPath())), StartOptions{}, parent) {}
 
 TfrmMain::TfrmMain(const QString& programDir, QWidget* parent) : TfrmMain(programDir, StartOptions{}, parent) {}
 
 TfrmMain::TfrmMain(const QString& programDir, const StartOptions& options, QWidget* parent)
-    : QWidget(parent, MainWindowFlags), host_(*this), machine_(LocalPath(programDir), host_), options_(options) {
+    : TfrmMain(lurak::PortablePlaces(LocalPath(programDir)), options, parent) {}
+
+TfrmMain::TfrmMain(const lurak::Places& places, const StartOptions& options, QWidget* parent)
+    : QWidget(parent, MainWindowFlags), host_(*this), machine_(places, host_), options_(options) {
   setWindowIcon(ProgramIcon());
   setFont(TahomaFont(11));
   // The picture area is painted black here; nothing needs erasing first.
@@ -299,9 +303,10 @@ void TfrmMain::sbLoadClick() {
   spec.title = QStringLiteral("Učitavanje sadržaja memorije (Snapshot)");
   spec.filter = QStringLiteral("Dmp datoteke (*.dmp)");
   spec.defaultSuffix = QStringLiteral("dmp");
-  spec.directory = QFile::decodeName(machine_.ProgramDir.c_str());
+  spec.directory = snapshotFolder_.Get();
   const QString path = ActiveFileChooser()(this, spec);
   if (path.isEmpty()) return;
+  snapshotFolder_.Chosen(path);
   LoadSnapshotFile(path);
 }
 
@@ -311,9 +316,10 @@ void TfrmMain::sbSaveClick() {
   spec.title = QStringLiteral("Snimanje sadržaja memorije (Snapshot)");
   spec.filter = QStringLiteral(".dmp (*.dmp)");
   spec.defaultSuffix = QStringLiteral("dmp");
-  spec.directory = QFile::decodeName(machine_.ProgramDir.c_str());
+  spec.directory = snapshotFolder_.Get();
   const QString path = ActiveFileChooser()(this, spec);
   if (path.isEmpty()) return;
+  snapshotFolder_.Chosen(path);
   try {
     lurak::SaveSnapshot(machine_, LocalPath(path));
   } catch (const lurak::IoError& e) {

@@ -14,6 +14,7 @@
 
 #include "machine/Machine.h"
 #include "ui/QtHost.h"
+#include "ui/UiHooks.h"
 
 class QAction;
 class QFrame;
@@ -32,9 +33,9 @@ class TfrmMain : public QWidget {
   Q_OBJECT
 
  public:
-  // The program's folder is the executable's.
+  // The places the executable's folder decides (media/Places.h).
   explicit TfrmMain(QWidget* parent = nullptr);
-  // The program's folder given (tests use a temporary one).
+  // Everything in the program's folder given (tests use a temporary one).
   explicit TfrmMain(const QString& programDir, QWidget* parent = nullptr);
   // What the command line asks of this run: a ROM set and fast mode that
   // the settings file does not keep.
@@ -43,6 +44,8 @@ class TfrmMain : public QWidget {
     bool fast = false;
   };
   TfrmMain(const QString& programDir, const StartOptions& options, QWidget* parent = nullptr);
+  // The places given (media/Places.h).
+  TfrmMain(const lurak::Places& places, const StartOptions& options, QWidget* parent = nullptr);
   ~TfrmMain() override;
 
   lurak::Machine& machine() { return machine_; }
@@ -195,6 +198,8 @@ class TfrmMain : public QWidget {
 
   QtHost host_;
   lurak::Machine machine_;
+  DialogFolder snapshotFolder_{machine_};  // both snapshot dialogs
+  DialogFolder tapeFolder_{machine_};      // the context menu's tape dialog
   TfrmAbout* about_ = nullptr;
   TfrmSetup* setup_ = nullptr;
   TfrmKazeta* kazeta_ = nullptr;

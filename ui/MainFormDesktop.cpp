@@ -257,9 +257,11 @@ void TfrmMain::OpenTapeFile() {
   FileDialogSpec spec;
   spec.filter = QStringLiteral("Tap datoteke (*.tap)");
   spec.defaultSuffix = QStringLiteral("tap");
-  spec.directory = FromLocal(machine_.ProgramDir);
+  spec.directory = tapeFolder_.Get();
   const QString path = ActiveFileChooser()(this, spec);
-  if (!path.isEmpty()) InsertTape(path);
+  if (path.isEmpty()) return;
+  tapeFolder_.Chosen(path);
+  InsertTape(path);
 }
 
 void TfrmMain::InsertTape(const QString& path) {

@@ -1,9 +1,22 @@
 #include "ui/UiHooks.h"
 
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
+#include "machine/Machine.h"
+
 namespace lurak::ui {
+
+QString DialogFolder::Get() const {
+  if (m_.DataDir.empty() || last_.isEmpty()) return QFile::decodeName(m_.DialogDir.c_str());
+  return last_;
+}
+
+void DialogFolder::Chosen(const QString& path) {
+  if (!path.isEmpty()) last_ = QFileInfo(path).absolutePath();
+}
 
 FileChooser& ActiveFileChooser() {
   static FileChooser chooser = [](QWidget* parent, const FileDialogSpec& spec) -> QString {

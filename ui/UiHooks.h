@@ -7,6 +7,10 @@
 
 class QWidget;
 
+namespace lurak {
+struct Machine;
+}
+
 namespace lurak::ui {
 
 struct FileDialogSpec {
@@ -26,6 +30,20 @@ using FileChooser = std::function<QString(QWidget* parent, const FileDialogSpec&
 using ErrorReporter = std::function<void(QWidget* parent, const QString& text)>;
 // Returns the chosen folder, or an empty string when the user cancels.
 using FolderChooser = std::function<QString(QWidget* parent, const QString& title, const QString& start)>;
+
+// Where a file dialog opens. Portable: the program's folder, every time.
+// Installed: the user's home until a file has been chosen, then the folder
+// of the last file chosen.
+class DialogFolder {
+ public:
+  explicit DialogFolder(const lurak::Machine& m) : m_(m) {}
+  QString Get() const;
+  void Chosen(const QString& path);
+
+ private:
+  const lurak::Machine& m_;
+  QString last_;
+};
 
 FileChooser& ActiveFileChooser();          // default: QFileDialog
 ErrorReporter& ActiveErrorReporter();      // default: a modal critical QMessageBox

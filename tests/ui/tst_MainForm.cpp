@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QComboBox>
 #include <QPushButton>
@@ -576,6 +577,38 @@ class MainFormTest : public QObject {
     QCOMPARE(errors_, QStringList{QStringLiteral("File not found\n\nDatoteka: ") + folder.File(QStringLiteral("missing.dmp"))});
     // The failed load left the machine in the ROM's loop.
     QVERIFY(pcAfterFailedLoad >= lurak::uitest::LoopStart && pcAfterFailedLoad <= lurak::uitest::LoopEnd);
+  }
+
+  // Installed: the settings in the config folder, the ROM images from the
+  // data folder, and the snapshot dialogs open in the home, then where the
+  // last file was chosen.
+  void installedProgramDialogsStartInTheHome() {
+    ProgramFolder data;
+    QTemporaryDir config, home, chosen;
+    QFile ini(QDir(config.path()).filePath(QStringLiteral("LurakEmulator.ini")));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("[rom]\r\naktivni=2\r\nbas2=bas13.rom\r\ncrt2=crt13.rom\r\n");
+    ini.close();
+    lurak::Places places;
+    places.SettingsDir = config.path().toStdString() + "/";
+    places.DataDir = data.Path().toStdString() + "/";
+    places.DialogDir = home.path().toStdString() + "/";
+    TfrmMain f(places, TfrmMain::StartOptions{});
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QVERIFY(errors_.isEmpty());
+    QCOMPARE(f.machine().Memory[0xC000], uint8_t{0x60});
+    QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
+      chosen_ = QDir(chosen.path()).filePath(QStringLiteral("state.dmp"));
+      Click(f.sbSave);
+      chosen_.clear();
+      Click(f.sbLoad);
+      Click(f.sbStop);
+    }));
+    QCOMPARE(specs_.size(), 2);
+    QCOMPARE(QDir(specs_[0].directory), QDir(home.path()));
+    QCOMPARE(QDir(specs_[1].directory), QDir(chosen.path()));
+    QVERIFY(QFile::exists(QDir(chosen.path()).filePath(QStringLiteral("state.dmp"))));
   }
 
   void setupDialogReloadsOnlyAnotherSetAndResizesOnlyWhenAccepted_data() {

@@ -334,10 +334,14 @@ class RunnerHost : public HeadlessHost {
 int RunMachine(const Options& o) {
   SliceCounter counter{o};
   RunnerHost host(o, counter);
-  Machine m(o.dir.value_or("."), host);
+  // Without --dir a run that brings its own memory (--load, --pc, a
+  // snapshot) reads no settings; any other finds the settings and the ROM
+  // images where the desktop program would.
+  const bool bare = !o.dir && (!o.loads.empty() || o.pc || o.loadSnapshot);
+  Machine m(o.dir ? PortablePlaces(*o.dir) : bare ? PortablePlaces(".") : FindPlaces(ExecutableDir()), host);
   host.Attach(m);
 
-  if (o.dir) {
+  if (!bare) {
     FormCreate(m);
     if (!host.errors.empty()) throw InputError(host.errors.front());
   } else {
