@@ -343,8 +343,8 @@ bool NameWithoutReplacing(const std::string& temp, const std::string& target) {
 
 bool CreateNewFile(const std::string& path, const void* data, size_t size) {
   const std::string folder = FolderOf(path);
-  struct stat st;
-  if (::lstat(path.c_str(), &st) == 0) return false;
+  // No look before: the name is taken by a link that fails on anything
+  // there, so a file that appears meanwhile is not replaced either.
   for (const bool unnamed : {true, false}) {
     std::string temp;
     const int fd = OpenNewFile(folder, path, unnamed, temp);

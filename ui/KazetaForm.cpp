@@ -133,7 +133,7 @@ void TfrmKazeta::LoadAndReport() {
   } catch (const IoError& e) {
     // The list stays empty; what was read before the failure stays read.
     ClearList();
-    m_.HostRef.ShowError(e.what());
+    m_.HostRef.ShowFileError(e.what(), e.path);
   }
 }
 

@@ -348,8 +348,8 @@ void TfrmMain::sbSetupClick() {
     try {
       lurak::LoadRomSet(machine_);
       machine_.LoadedRomSet = machine_.Config.aktivni;
-    } catch (const std::exception& e) {
-      host_.ShowError(e.what());
+    } catch (const lurak::IoError& e) {
+      ShowFileError(e.what(), QFile::decodeName(e.path.c_str()));
     }
   }
   // The window follows the chosen size even when the ROM set failed to

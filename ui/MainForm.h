@@ -128,6 +128,10 @@ class TfrmMain : public QWidget {
   // stopped; anything else is refused with a message.
   void OpenFile(const QString& path);
   void OpenTapeFile();  // asks for a .tap file, then as OpenFile
+  // A file error in the error box: the standard text, then the file's name
+  // where the text does not hold it, and for the ROM set a hint to the free
+  // ROM that comes with the program.
+  void ShowFileError(const std::string& text, const QString& file);
   QStringList RecentTapes() const;
   QStringList RecentSnapshots() const;
   // The settings have been read: a ROM set of the command line replaces
@@ -191,8 +195,6 @@ class TfrmMain : public QWidget {
   void RefuseFile(const QString& name);
   void RememberRecent(const char* kind, const std::string& path, bool add);
   void LoadRecent();
-  // A file error in the error box: the standard text, then the file's name.
-  void ShowFileError(const std::string& text, const QString& file);
   // A short note in the status strip for a few seconds.
   void Note(const QString& text);
 

@@ -233,7 +233,19 @@ void TfrmMain::SettingsRead() {
 }
 
 void TfrmMain::ShowFileError(const std::string& text, const QString& file) {
-  host_.ShowError(WithDetail(QString::fromStdString(text), QStringLiteral("Datoteka: ") + file).toStdString());
+  const QString message = QString::fromStdString(text);
+  QStringList detail;
+  if (!file.isEmpty() && !message.contains(file)) detail << QStringLiteral("Datoteka: ") + file;
+  // A ROM image that cannot be loaded, or a set that is not defined: the
+  // free ROM is always there to choose.
+  const lurak::Settings& s = machine_.Config;
+  bool rom = message.startsWith(QStringLiteral("ROM set "));
+  if (s.aktivni >= 1 && s.aktivni <= 5 && !file.isEmpty()) {
+    const std::string path = LocalName(file);
+    rom = rom || path == machine_.ProgramDir + s.bas[s.aktivni] || path == machine_.ProgramDir + s.crt[s.aktivni];
+  }
+  if (rom) detail << QStringLiteral("Savjet: u postavkama (Postavke) izaberite ROM \"slobodni ROM\".");
+  host_.ShowError(WithDetail(message, detail.join(QLatin1Char('\n'))).toStdString());
 }
 
 void TfrmMain::OpenFile(const QString& path) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QLabel>
 #include <QThread>
 #include <algorithm>
@@ -101,6 +102,10 @@ void QtHost::ShowError(const std::string& text) {
   // the main window.
   QWidget* modal = QApplication::activeModalWidget();
   ActiveErrorReporter()(modal != nullptr ? modal : &form_, QString::fromStdString(text));
+}
+
+void QtHost::ShowFileError(const std::string& text, const std::string& path) {
+  form_.ShowFileError(text, QFile::decodeName(path.c_str()));
 }
 
 lurak::AudioOut& QtHost::Audio() { return *tee_; }

@@ -36,6 +36,8 @@ class QtHost : public lurak::Host {
   void PresentFrame() override;
   void ProcessMessages() override;
   void ShowError(const std::string& text) override;
+  // The error's text, and below it the file and, for a ROM image, a hint.
+  void ShowFileError(const std::string& text, const std::string& path) override;
   lurak::AudioOut& Audio() override;
 
   void SettingsRead() override;

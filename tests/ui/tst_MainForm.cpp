@@ -102,6 +102,13 @@ void EverySliceEnd(QTimer& timer, const std::function<bool()>& step) {
   timer.start();
 }
 
+// The error box's text for a ROM image that is not there: the standard
+// text, the file, and the hint to the free ROM.
+QString MissingRom(const ProgramFolder& folder, const QString& image) {
+  return QStringLiteral("File not found\n\nDatoteka: ") + folder.File(image) +
+         QStringLiteral("\nSavjet: u postavkama (Postavke) izaberite ROM \"slobodni ROM\".");
+}
+
 QString Ini(const ProgramFolder& folder) {
   return QString::fromLatin1(folder.Read(QStringLiteral("LurakEmulator.ini")));
 }
@@ -166,7 +173,7 @@ class MainFormTest : public QObject {
     ProgramFolder folder;
     QFile::remove(folder.File(QStringLiteral("bas13.rom")));
     TfrmMain f(folder.Path());
-    QCOMPARE(errors_, QStringList{QStringLiteral("File not found")});
+    QCOMPARE(errors_, QStringList{MissingRom(folder, QStringLiteral("bas13.rom"))});
     CheckToolbar(f, false);
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -618,15 +625,14 @@ class MainFormTest : public QObject {
     QTest::addColumn<bool>("noSet1Crt");
     QTest::addColumn<bool>("memoryKept");
     QTest::addColumn<int>("crtFirstByte");
-    QTest::addColumn<QStringList>("errors");
+    QTest::addColumn<QStringList>("errors");  // the ROM images reported missing
     const QStringList none;
-    const QStringList notFound{QStringLiteral("File not found")};
     QTest::newRow("accepted, same set: memory kept") << true << 2 << false << false << true << 0xA9 << none;
     QTest::newRow("accepted, other set: loaded afresh") << true << 1 << false << false << false << 0x58 << none;
     QTest::newRow("accepted, other set without its CRT image")
-        << true << 1 << false << true << false << 0xFF << notFound;
+        << true << 1 << false << true << false << 0xFF << QStringList{QStringLiteral("crt12.rom")};
     QTest::newRow("accepted, same set that start-up could not load")
-        << true << 2 << true << false << false << 0xA9 << notFound;
+        << true << 2 << true << false << false << 0xA9 << QStringList{QStringLiteral("crt13.rom")};
     QTest::newRow("cancelled, other set chosen") << false << 1 << false << false << true << 0xA9 << none;
   }
   // Loading a ROM set fills memory with 0xFF: accepting the dialog loads
@@ -666,7 +672,9 @@ class MainFormTest : public QObject {
     QCOMPARE(f.machine().Config.aktivni, accept ? chosenSet : 2);
     QCOMPARE(f.machine().Memory[0x0400], memoryKept ? 0x12 : 0xFF);
     QCOMPARE(int(f.machine().Memory[0xE000]), crtFirstByte);
-    QCOMPARE(errors_, errors);
+    QStringList expected;
+    for (const QString& image : errors) expected << MissingRom(folder, image);
+    QCOMPARE(errors_, expected);
   }
 
   void savedPositionKeepsTheTitleBarOnAScreen_data() {

@@ -620,6 +620,41 @@ class DesktopTest : public QObject {
     QVERIFY(ini.contains("uspori=1\r\n"));
   }
 
+  void romErrorsNameTheFileAndHintAtTheFreeRom() {
+    const QString hint = QStringLiteral("Savjet: u postavkama (Postavke) izaberite ROM \"slobodni ROM\".");
+    {
+      // A set with no images named: the folder itself is what fails.
+      ProgramFolder folder(lurak::uitest::DefaultSettings());
+      TfrmMain::StartOptions options;
+      options.romSet = 4;
+      TfrmMain f(folder.Path(), options);
+      QCOMPARE(errors_.size(), 1);
+      QVERIFY2(errors_[0].startsWith(QStringLiteral("File access denied\n\nDatoteka: ")), qPrintable(errors_[0]));
+      QVERIFY(errors_[0].endsWith(hint));
+      f.close();
+      QVERIFY(folder.Read(QStringLiteral("LurakEmulator.ini")).contains("aktivni=2\r\n"));
+    }
+    errors_.clear();
+    {
+      ProgramFolder folder(lurak::uitest::WithSetting(lurak::uitest::DefaultSettings(), "aktivni", "9"));
+      TfrmMain f(folder.Path());
+      QCOMPARE(errors_, QStringList{QStringLiteral("ROM set 9 is not defined\n\n") + hint});
+    }
+    errors_.clear();
+    {
+      // A snapshot's error names the file, with no hint.
+      ProgramFolder folder;
+      folder.Write(QStringLiteral("short.dmp"), QByteArray(100, 0));
+      TfrmMain f(folder.Path());
+      QVERIFY(RunSteps(f, {
+          [&] { f.OpenFile(folder.File(QStringLiteral("short.dmp"))); },
+          [&] { QTest::mouseClick(f.sbStop, Qt::LeftButton); },
+      }));
+      QCOMPARE(errors_, QStringList{QStringLiteral("Read beyond end of file\n\nDatoteka: ") +
+                                    folder.File(QStringLiteral("short.dmp"))});
+    }
+  }
+
   void windowSystemTextsAreCroatian() {
     QVERIFY(lurak::ui::InstallCroatian(*qApp));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Odustani"));
