@@ -1,0 +1,189 @@
+// The desktop program's window host against the headless host, unpaced, on
+// a 32-bit counter loop in screen memory:
+//  - DesktopVsHeadless: every iteration runs the same number of slices on
+//    the headless host (machine/HeadlessHost) and on the main window's host
+//    (QtHost inside a shown TfrmMain, the real event delivery at every slice
+//    end), one after the other, and reports both in emulated MHz and their
+//    ratio. The window is stopped by a 10 ms timer, as a click on Stop
+//    would, once it has run its slices.
+//  - DesktopPacedIdle: the share of one processor core that the paced
+//    desktop host takes in an idle loop, from getrusage over 3 seconds.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+#include "machine/Bus.h"
+#include "machine/HeadlessHost.h"
+#include "machine/Machine.h"
+#include "machine/RunControl.h"
+#include "media/Settings.h"
+#include "ui/MainForm.h"
+
+namespace {
+
+constexpr int SlicesPerHost = 50000;  // a billion cycles
+
+// The CRT image (0xE000): a 32-bit counter at 0x6000..0x6003, 45 cycles
+// a count, for ever.
+//   E000 18        CLC
+//   E001 AD 00 60  LDA $6000      E004 69 01  ADC #1   E006 8D 00 60  STA $6000
+//   E009 ..        the same for $6001, $6002 and $6003 with ADC #0
+//   E021 4C 00 E0  JMP $E000
+QByteArray CounterRom() {
+  QByteArray rom(8192, char(0xEA));
+  int at = 0;
+  rom[at++] = char(0x18);
+  for (int byte = 0; byte < 4; ++byte) {
+    const char code[] = {char(0xAD), char(byte), 0x60, 0x69, char(byte == 0 ? 1 : 0), char(0x8D), char(byte), 0x60};
+    for (char c : code) rom[at++] = c;
+  }
+  const char jump[] = {0x4C, 0x00, char(0xE0)};
+  for (char c : jump) rom[at++] = c;
+  for (int v = 0x1FFA; v < 0x2000; v += 2) {
+    rom[v] = 0x00;
+    rom[v + 1] = char(0xE0);
+  }
+  return rom;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    std::exit(1);
+  }
+}
+
+// A program folder with the counter in the default ROM set's CRT image and
+// the settings at the given pacing.
+class ProgramFolder {
+ public:
+  explicit ProgramFolder(int uspori) {
+    QByteArray settings(lurak::DefaultSettingsText);
+    settings.replace("uspori=1", "uspori=" + QByteArray::number(uspori));
+    WriteFile(File("LurakEmulator.ini"), settings);
+    WriteFile(File("bas13.rom"), QByteArray(8192, char(0x60)));
+    WriteFile(File("crt13.rom"), CounterRom());
+  }
+  QString Path() const { return dir_.path(); }
+  QString File(const char* name) const { return QDir(dir_.path()).filePath(QString::fromLatin1(name)); }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Ends the run after a number of slices.
+class CountingHost : public lurak::HeadlessHost {
+ public:
+  void ProcessMessages() override {
+    if (++slices >= stopAfter) machine->RunState = lurak::ReqStop;
+  }
+  lurak::Machine* machine = nullptr;
+  int slices = 0;
+  int stopAfter = SlicesPerHost;
+};
+
+// Runs the window's machine until it has done `slices` slice ends, stopped
+// by a timer that looks every 10 ms; returns the slices done.
+uint64_t RunWindow(lurak::ui::TfrmMain& f, uint64_t slices) {
+  const uint64_t start = f.machine().SliceNumber;
+  QTimer stopper;
+  stopper.setInterval(10);
+  QObject::connect(&stopper, &QTimer::timeout, [&] {
+    if (f.machine().SliceNumber - start >= slices) f.sbStopClick();
+  });
+  stopper.start();
+  f.sbRunClick();
+  return f.machine().SliceNumber - start;
+}
+
+void BM_DesktopVsHeadless(benchmark::State& state) {
+  ProgramFolder folder(0);
+  lurak::ui::TfrmMain f(folder.Path());
+  f.show();
+  QApplication::processEvents();
+  const QByteArray rom = CounterRom();
+
+  CountingHost host;
+  lurak::Machine m("/nonexistent", host);
+  host.machine = &m;
+
+  double windowSec = 0, headlessSec = 0;
+  double windowCycles = 0, headlessCycles = 0;
+  for (auto _ : state) {
+    // One memory serves both machines: the headless one starts from the
+    // same image.
+    lurak::InitialState(m);
+    std::copy(rom.begin(), rom.end(), m.Memory.begin() + 0xE000);
+    m.RunState = lurak::ReqStop;
+    m.Config.uspori = 0;
+    m.PacingOn = 0;
+    host.slices = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    lurak::Run(m);
+    headlessSec += Seconds(t0);
+    headlessCycles += static_cast<double>(host.slices) * m.Cpu.Period;
+
+    t0 = std::chrono::steady_clock::now();
+    const uint64_t done = RunWindow(f, SlicesPerHost);
+    windowSec += Seconds(t0);
+    windowCycles += static_cast<double>(done) * f.machine().Cpu.Period;
+  }
+  const double windowMHz = windowCycles / windowSec * 1e-6;
+  const double headlessMHz = headlessCycles / headlessSec * 1e-6;
+  state.counters["desktop_MHz"] = windowMHz;
+  state.counters["headless_MHz"] = headlessMHz;
+  state.counters["ratio"] = windowMHz / headlessMHz;
+  state.counters["desktop_slices"] = windowCycles / f.machine().Cpu.Period;
+}
+BENCHMARK(BM_DesktopVsHeadless)->Iterations(6)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+double ProcessSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto sec = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return sec(u.ru_utime) + sec(u.ru_stime);
+}
+
+// The paced window in the counter loop for 200 slices (3 seconds): processor
+// time over wall-clock time, in per cent of one core.
+void BM_DesktopPacedIdle(benchmark::State& state) {
+  ProgramFolder folder(1);
+  lurak::ui::TfrmMain f(folder.Path());
+  f.show();
+  QApplication::processEvents();
+  double share = 0;
+  for (auto _ : state) {
+    const double cpu0 = ProcessSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    RunWindow(f, 200);
+    share = (ProcessSeconds() - cpu0) / Seconds(t0) * 100.0;
+  }
+  state.counters["cpu_percent"] = share;
+}
+BENCHMARK(BM_DesktopPacedIdle)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (std::getenv("SDL_AUDIODRIVER") == nullptr) qputenv("SDL_AUDIODRIVER", "dummy");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
