@@ -12,6 +12,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool imagemagick openbox xclip x11-utils
   fonts-dejavu-core fonts-dejavu-extra
+  desktop-file-utils appstream shared-mime-info dpkg-dev librsvg2-bin debootstrap fakeroot
 )
 
 missing=()
