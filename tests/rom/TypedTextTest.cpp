@@ -39,6 +39,14 @@ TEST_F(TypedText, CommandsTypedBeforeATapeLoadRunTheProgramLoaded) {
   EXPECT_EQ(rows[30].substr(0, 22), "          Press a key.") << Join(rows);
 }
 
+// BASIC's LOAD looks at no key while it reads: RUN waits behind it.
+TEST_F(TypedText, RunTypedBeforeBasicsLoadRunsTheProgramLoaded) {
+  const std::vector<std::string> rows = RunForText(
+      {"--tape", Path("demo.tap").string(), "--type", "load \"sketch\"\\nrun\\n", "--cycles", "200000000"});
+  EXPECT_EQ(rows[1].substr(18), "LURAK BASIC") << Join(rows);
+  EXPECT_EQ(rows[30].substr(10, 11), "PRESS A KEY") << Join(rows);
+}
+
 TEST_F(TypedText, CharacterWithoutAKeyIsSkippedWithAWarning) {
   const std::vector<std::string> rows = RunForText({"--cycles", "4000000", "--type", "a\x01" "b\xC3\xA9" "c"});
   EXPECT_EQ(rows[5], "abc") << Join(rows);
