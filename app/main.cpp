@@ -13,6 +13,7 @@
 #include "media/FileIo.h"
 #include "ui/AboutForm.h"
 #include "ui/CommandLine.h"
+#include "ui/DebugForm.h"
 #include "ui/DumpForm.h"
 #include "ui/KazetaForm.h"
 #include "ui/MainForm.h"
@@ -64,7 +65,10 @@ int main(int argc, char** argv) {
   lurak::ui::TfrmSetup frmSetup(frmMain.machine(), &frmMain);
   lurak::ui::TfrmKazeta frmKazeta(frmMain.machine(), &frmMain);
   lurak::ui::TfrmDump frmDump(frmMain.machine(), &frmMain);
+  lurak::ui::TfrmDebug frmDebug(frmMain.machine(), &frmMain);
   frmMain.SetForms(&frmAbout, &frmSetup, &frmKazeta, &frmDump);
+  frmMain.SetDebugForm(&frmDebug);
+  frmDump.SetDebugger(&frmDebug);
   QObject::connect(&frmMain, &lurak::ui::TfrmMain::closed, &app, [] { QCoreApplication::exit(0); },
                    Qt::QueuedConnection);
 

@@ -11,7 +11,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "machine/Keyboard.h"
 #include "machine/VirtualKeys.h"
+#include "ui/DebugForm.h"
+#include "ui/KeyMap.h"
 #include "ui/DialogArt.h"
 #include "ui/ToolbarArt.h"
 
@@ -84,6 +87,16 @@ TfrmDump::TfrmDump(Machine& m, QWidget* parent)
   btnZatvori->setFont(TahomaFont(11, true));
   btnZatvori->setIcon(IconWithGreyed(ClosePicture(16)));
   connect(btnZatvori, &QPushButton::clicked, this, &TfrmDump::btnZatvoriClick);
+
+  // Beside the arrows: the debugger window.
+  btnPracenje = new QPushButton(QStringLiteral("Praćenje"), this);
+  btnPracenje->setObjectName(QStringLiteral("btnPracenje"));
+  btnPracenje->setGeometry(90, 16, 81, 25);
+  btnPracenje->setToolTip(QStringLiteral("Praćenje programa (F7)"));
+  btnPracenje->setFocusPolicy(Qt::NoFocus);
+  connect(btnPracenje, &QPushButton::clicked, this, [this] {
+    if (debug_ != nullptr) debug_->ShowDebugger();
+  });
 
   ListBox = new QListWidget(this);
   ListBox->setGeometry(16, 48, 241, 217);
@@ -202,7 +215,7 @@ void TfrmDump::closeEvent(QCloseEvent* event) {
 }
 
 bool TfrmDump::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress) {
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
     // A key goes first to the control with the focus and, if that control
     // leaves it, on to the window: handle it only where it first arrives.
     bool first = watched != this;
@@ -211,12 +224,39 @@ bool TfrmDump::eventFilter(QObject* watched, QEvent* event) {
       first = focus == nullptr || focus == this || !isAncestorOf(focus);
     }
     if (first) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Left) FormKeyDown(VkLeft);
-      if (key == Qt::Key_Right) FormKeyDown(VkRight);
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (event->type() == QEvent::KeyPress) {
+        if (key->key() == Qt::Key_Left) FormKeyDown(VkLeft);
+        if (key->key() == Qt::Key_Right) FormKeyDown(VkRight);
+      }
+      if (PassKey(key)) return true;
     }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+bool TfrmDump::PassKey(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Left || key == Qt::Key_Right) return false;
+  const int vk = VirtualKey(*event);
+  if (vk == 0) return false;
+  if (vk == VkF7) {
+    if (event->type() == QEvent::KeyPress && !event->isAutoRepeat() && debug_ != nullptr) debug_->ShowDebugger();
+    return true;
+  }
+  if (event->type() == QEvent::KeyPress) {
+    lurak::FormKeyDown(m_, vk);
+  } else if (!event->isAutoRepeat()) {
+    lurak::FormKeyUp(m_, vk);
+  }
+  // The list would take letters and Home/End for its own selection.
+  return true;
+}
+
+void TfrmDump::changeEvent(QEvent* event) {
+  // As for the main window: the key-ups of keys held now go elsewhere.
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) lurak::ReleaseAllKeys(m_);
+  QWidget::changeEvent(event);
 }
 
 }  // namespace lurak::ui

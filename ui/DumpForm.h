@@ -18,6 +18,8 @@ class QToolButton;
 
 namespace lurak::ui {
 
+class TfrmDebug;
+
 class TfrmDump : public QWidget {
   Q_OBJECT
 
@@ -28,6 +30,8 @@ class TfrmDump : public QWidget {
 
   // Shows the viewer, or brings it to the front when it is already shown.
   void ShowViewer();
+  // The debugger window its button opens.
+  void SetDebugger(TfrmDebug* debug) { debug_ = debug; }
 
   // The line shown for the eight bytes at address a.
   static QString DumpLine(const lurak::Machine& m, int32_t a);
@@ -46,6 +50,7 @@ class TfrmDump : public QWidget {
   QToolButton* sbMinus = nullptr;
   QToolButton* sbPlus = nullptr;
   QPushButton* btnZatvori = nullptr;
+  QPushButton* btnPracenje = nullptr;  // opens the debugger window
   QListWidget* ListBox = nullptr;
   QFrame* Bevel2 = nullptr;
   QLabel* Label1 = nullptr;
@@ -67,8 +72,13 @@ class TfrmDump : public QWidget {
 
  private:
   void UpdatePageButtons();
+  // A key typed while the viewer has the focus goes on to the machine,
+  // unless it is the viewer's own (the arrows that page).
+  bool PassKey(QKeyEvent* event);
+  void changeEvent(QEvent* event) override;
 
   lurak::Machine& m_;
+  TfrmDebug* debug_ = nullptr;
 };
 
 }  // namespace lurak::ui

@@ -36,6 +36,7 @@
 #include "media/FileIo.h"
 #include "ui/AboutForm.h"
 #include "ui/DialogArt.h"  // the windows' font
+#include "ui/DebugForm.h"
 #include "ui/DumpForm.h"
 #include "ui/KazetaForm.h"
 #include "ui/KeyMap.h"
@@ -258,6 +259,14 @@ void TfrmMain::SetToolbarRunning(bool running) {
   sbSave->setEnabled(running);
   sbReset->setEnabled(running);
   sbTape->setEnabled(running);
+}
+
+void TfrmMain::ShowDebugger() {
+  if (debug_ != nullptr) debug_->ShowDebugger();
+}
+
+void TfrmMain::DebuggerStopped() {
+  if (debug_ != nullptr) debug_->Stopped();
 }
 
 void TfrmMain::ShowMemoryViewer() {

@@ -28,6 +28,7 @@ class TfrmAbout;
 class TfrmSetup;
 class TfrmKazeta;
 class TfrmDump;
+class TfrmDebug;
 
 class TfrmMain : public QWidget {
   Q_OBJECT
@@ -69,6 +70,11 @@ class TfrmMain : public QWidget {
   QSize TitleBarSize() const;
   void SetToolbarRunning(bool running);
   void ShowMemoryViewer();
+  // The debugger window (F7, the context menu, the memory viewer's button).
+  void SetDebugForm(TfrmDebug* debug) { debug_ = debug; }
+  void ShowDebugger();
+  // The debugger has paused the machine: its window shows why.
+  void DebuggerStopped();
   // Where the picture goes at the current scale.
   QRect PictureRect() const;
   // True once FormClose has run.
@@ -105,7 +111,7 @@ class TfrmMain : public QWidget {
   // picture and the keys no matrix bit reads.
   //   Insert  paste text          Pause  pause / go on
   //   F9      fast mode on / off  F11    PNG screenshot
-  //   F8      sound recording on / off
+  //   F8      sound recording on / off  F7     the debugger window
   // Pause holds a running machine between two slices; Stop still stops.
   bool IsPaused() const { return paused_; }
   void SetPaused(bool paused);
@@ -206,6 +212,7 @@ class TfrmMain : public QWidget {
   TfrmSetup* setup_ = nullptr;
   TfrmKazeta* kazeta_ = nullptr;
   TfrmDump* dump_ = nullptr;
+  TfrmDebug* debug_ = nullptr;
   bool closed_ = false;
   bool inRun_ = false;  // inside sbRunClick
   bool pasting_ = false;     // the status strip shows the paste's progress

@@ -80,6 +80,8 @@ void TfrmMain::BuildContextMenu() {
   add(menu_, QStringLiteral("Spremi sliku (PNG)\tF11"), &TfrmMain::SavePng);
   add(menu_, QStringLiteral("Mapa za slike..."), &TfrmMain::ChoosePicturesFolder);
   actRecord_ = add(menu_, QStringLiteral("Snimanje zvuka\tF8"), &TfrmMain::ToggleRecording, true);
+  menu_->addSeparator();
+  add(menu_, QStringLiteral("Praćenje programa\tF7"), &TfrmMain::ShowDebugger);
   connect(menu_, &QMenu::aboutToShow, this, &TfrmMain::UpdateContextMenu);
 }
 
@@ -138,6 +140,9 @@ bool TfrmMain::Shortcut(int vk, bool press, bool autoRepeat) {
       return true;
     case lurak::VkF8:
       if (act) ToggleRecording();
+      return true;
+    case lurak::VkF7:
+      if (act) ShowDebugger();
       return true;
     default:
       return false;

@@ -97,6 +97,14 @@ void QtHost::ProcessMessages() {
   }
 }
 
+// Held by the debugger: the windows go on until a command or Stop.
+void QtHost::WaitMessages() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  form_.PasteProgress();
+}
+
+void QtHost::DebuggerStopped() { form_.DebuggerStopped(); }
+
 void QtHost::ShowError(const std::string& text) {
   // Over the modal dialog the error came from (the tape dialog's), else over
   // the main window.

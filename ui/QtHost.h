@@ -35,6 +35,8 @@ class QtHost : public lurak::Host {
   // behind the last rendered picture.
   void PresentFrame() override;
   void ProcessMessages() override;
+  void WaitMessages() override;
+  void DebuggerStopped() override;
   void ShowError(const std::string& text) override;
   // The error's text, and below it the file and, for a ROM image, a hint.
   void ShowFileError(const std::string& text, const std::string& path) override;

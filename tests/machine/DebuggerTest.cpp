@@ -266,6 +266,21 @@ TEST(DebugRun, StepOverRunsASubroutineToItsReturn) {
   EXPECT_EQ(host.cycles[1], 6u + 4u + 6u + 2u + 6u + 6u);  // JSR, STA, JSR, NOP, RTS, RTS
 }
 
+TEST(DebugRun, StepOutPassesTheReturnsOfDeeperCalls) {
+  DebugHost host;
+  Machine m(".", host);
+  host.machine = &m;
+  LoadSubroutines(m);
+  // At 0213, the JSR inside the subroutine: out runs the inner call and its
+  // RTS, and ends after the subroutine's own RTS.
+  m.Debug.SetBreakpoint(0x0213, true);
+  host.script = {[&] { m.Debug.Resume(StepMode::Out); }};
+  lurak::Run(m);
+  ASSERT_EQ(host.stops.size(), 2u);
+  EXPECT_EQ(host.pcs[1], 0x0205);
+  EXPECT_EQ(host.cycles[1], 6u + 2u + 6u + 6u);
+}
+
 TEST(DebugRun, AWatchedWritePausesAfterTheInstructionThatMadeIt) {
   DebugHost host;
   Machine m(".", host);

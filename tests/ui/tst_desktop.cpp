@@ -295,7 +295,7 @@ class DesktopTest : public QObject {
                                  QStringLiteral("Brzi način rada\tF9"), QStringLiteral("Otvori kazetu..."),
                                  QStringLiteral("Nedavne kazete"), QStringLiteral("Nedavni sadržaji memorije"),
                                  QStringLiteral("Spremi sliku (PNG)\tF11"), QStringLiteral("Mapa za slike..."),
-                                 QStringLiteral("Snimanje zvuka\tF8")}));
+                                 QStringLiteral("Snimanje zvuka\tF8"), QStringLiteral("Praćenje programa\tF7")}));
     // Stopped: nothing to pause or record.
     QVERIFY(!MenuAction(menu, QStringLiteral("Pauza"))->isEnabled());
     QVERIFY(!MenuAction(menu, QStringLiteral("Snimanje"))->isEnabled());
