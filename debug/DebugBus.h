@@ -39,11 +39,11 @@ struct DebugBus : Base {
 
 // Runs instructions one by one until a breakpoint, a watched access, the
 // end of the debugger's command, maxInstructions, or a stop request from
-// the slice hook. A breakpoint at the first instruction does not stop it,
-// so that a run goes on from the breakpoint it stopped at. The command is
-// used up by the stop it leads to.
+// the slice hook. resumed: the run goes on from a stop, and a breakpoint at
+// its first instruction (the one it stopped at) does not stop it again.
+// The command is used up by the stop it leads to.
 template <CpuBus Base>
-StopInfo DebugRun(Debugger& d, CpuState& s, uint64_t maxInstructions = UINT64_MAX) {
+StopInfo DebugRun(Debugger& d, CpuState& s, uint64_t maxInstructions = UINT64_MAX, bool resumed = false) {
   using Bus = DebugBus<Base>;
   ActiveDebugger = &d;
   d.cpu_ = &s;
@@ -73,7 +73,7 @@ StopInfo DebugRun(Debugger& d, CpuState& s, uint64_t maxInstructions = UINT64_MA
 
   for (;;) {
     const uint16_t pc = s.PC;
-    if (stop.instructions != 0) {
+    if (stop.instructions != 0 || !resumed) {
       if ((DebugFlags[pc] & FlagBreak) && mode != StepMode::Into) return finish(StopReason::Breakpoint, pc);
       if (mode == StepMode::RunTo && pc == d.Target()) return finish(StopReason::Step, pc);
       if (stop.instructions >= maxInstructions) return finish(StopReason::Limit, pc);

@@ -54,6 +54,8 @@ void Pause(Machine& m) {
 // other one is needed.
 void RunProcessor(Machine& m) {
   Debugger& d = m.Debug;
+  // After a pause the instruction at PC is the one the stop was at.
+  bool resumed = false;
   for (;;) {
     d.switchCore = false;
     d.inDebugCore = d.Engaged();
@@ -61,10 +63,12 @@ void RunProcessor(Machine& m) {
       d.normalStartBudget = m.Cpu.Budget;
       CpuRun<MachineBus>(m.Cpu);
     } else {
-      const StopInfo stop = DebugRun<MachineBus>(d, m.Cpu);
+      const StopInfo stop = DebugRun<MachineBus>(d, m.Cpu, UINT64_MAX, resumed);
+      resumed = false;
       if (stop.reason != StopReason::Stopped) {
         Pause(m);
         if (m.RunState != ReqNone) return;
+        resumed = true;
         continue;
       }
     }
@@ -110,6 +114,10 @@ void FormCreate(Machine& m) {
 
 void BeginRun(Machine& m) {
   MachineRef = &m;
+  // A command left from the last run (a pause asked for just before Stop)
+  // does not carry over; breakpoints and watchpoints do.
+  m.Debug.Command(StepMode::None);
+  m.Debug.paused = false;
   OpenSound(m);
   m.RunState = ReqNone;
   m.HostRef.SetToolbarRunning(true);

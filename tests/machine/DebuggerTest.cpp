@@ -252,6 +252,24 @@ TEST(DebugRun, BreakpointThenStepIntoOverOutAndRunToEachWithItsCycles) {
   EXPECT_EQ(m.RunState, ReqStop);
 }
 
+TEST(DebugRun, ABreakpointAtTheResetAddressStopsBeforeTheFirstInstruction) {
+  DebugHost host;
+  Machine m(".", host);
+  host.machine = &m;
+  LoadSubroutines(m);
+  m.Debug.SetBreakpoint(0x0200, true);
+  m.Debug.SetBreakpoint(0x0202, true);
+  // Continuing passes the breakpoint it stands at, once.
+  host.script = {[&] { m.Debug.Resume(StepMode::None); }, [&] { m.Debug.Resume(StepMode::None); }};
+  lurak::Run(m);
+  ASSERT_EQ(host.stops.size(), 3u);
+  const std::vector<uint16_t> pcs = {0x0200, 0x0202, 0x0202};
+  EXPECT_EQ(host.pcs, pcs);
+  // JSR, STA, JSR, NOP, RTS, RTS, INX, JMP.
+  const std::vector<uint64_t> cycles = {0, 2, 6 + 4 + 6 + 2 + 6 + 6 + 2 + 3};
+  EXPECT_EQ(host.cycles, cycles);
+}
+
 TEST(DebugRun, StepOverRunsASubroutineToItsReturn) {
   DebugHost host;
   Machine m(".", host);

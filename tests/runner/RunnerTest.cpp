@@ -705,6 +705,8 @@ TEST_F(RunnerDebug, ABreakOrAWatchEndsTheRunAtTheFirstHit) {
       {{"--break", "sub", "--symbols", labels}, "hit: breakpoint at 040E (sub)",
        "PC=040E A=00 X=00 Y=00 S=FD P=22 cycles=37"},
       {{"--break", "9999", "--break", "406"}, "hit: breakpoint at 0406", "PC=0406 A=00 X=02 Y=00 S=FF P=20 cycles=9"},
+      {{"--break", "start", "--symbols", labels}, "hit: breakpoint at 0400 (start)",
+       "PC=0400 A=00 X=00 Y=00 S=FF P=22 cycles=0"},
       {{"--watch-write", "0201-0202"}, "hit: write of 00 at 0202 by the instruction at 0403",
        "PC=0406 A=00 X=02 Y=00 S=FF P=20 cycles=9"},
       {{"--watch-write", "buf", "--symbols", labels}, "hit: write of 00 at 0200 (buf) by the instruction at 0403",
