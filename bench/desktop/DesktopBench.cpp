@@ -4,12 +4,19 @@
 //    the headless host (machine/HeadlessHost) and on the main window's host
 //    (QtHost inside a shown TfrmMain, the real event delivery at every slice
 //    end), one after the other, and reports both in emulated MHz and their
-//    ratio. The window is stopped by a 10 ms timer, as a click on Stop
+//    ratio, per second of this thread's processor time. The window is stopped by a 10 ms timer, as a click on Stop
 //    would, once it has run its slices.
+//    Beside the time, the host instructions per emulated cycle of each
+//    host, a count the machine's load does not change. QT_NO_GLIB=1
+//    measures Qt's own event dispatcher in place of GLib's.
 //  - DesktopPacedIdle: the share of one processor core that the paced
 //    desktop host takes in an idle loop, from getrusage over 3 seconds.
 #include <benchmark/benchmark.h>
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QByteArray>
@@ -19,7 +26,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
-#include <memory>
+#include <ctime>
 
 #include "machine/Bus.h"
 #include "machine/HeadlessHost.h"
@@ -85,6 +92,39 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The processor time of this thread: on a loaded machine the time others
+// take from it stays out of the figure.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Host instructions this thread executes, user and kernel, where the
+// kernel lets a process count them (else always 0): a count the machine's
+// load does not change.
+class InstructionCounter {
+ public:
+  InstructionCounter() {
+    perf_event_attr a{};
+    a.type = PERF_TYPE_HARDWARE;
+    a.size = sizeof a;
+    a.config = PERF_COUNT_HW_INSTRUCTIONS;
+    fd_ = static_cast<int>(syscall(SYS_perf_event_open, &a, 0, -1, -1, 0));
+  }
+  ~InstructionCounter() {
+    if (fd_ >= 0) close(fd_);
+  }
+  double Read() const {
+    uint64_t n = 0;
+    if (fd_ < 0 || read(fd_, &n, sizeof n) != sizeof n) return 0;
+    return static_cast<double>(n);
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 // Ends the run after a number of slices.
 class CountingHost : public lurak::HeadlessHost {
  public:
@@ -121,6 +161,8 @@ void BM_DesktopVsHeadless(benchmark::State& state) {
   lurak::Machine m("/nonexistent", host);
   host.machine = &m;
 
+  const InstructionCounter instructions;
+  double windowInstr = 0, headlessInstr = 0;
   double windowSec = 0, headlessSec = 0;
   double windowCycles = 0, headlessCycles = 0;
   for (auto _ : state) {
@@ -132,14 +174,18 @@ void BM_DesktopVsHeadless(benchmark::State& state) {
     m.Config.uspori = 0;
     m.PacingOn = 0;
     host.slices = 0;
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = ThreadSeconds();
+    double i0 = instructions.Read();
     lurak::Run(m);
-    headlessSec += Seconds(t0);
+    headlessInstr += instructions.Read() - i0;
+    headlessSec += ThreadSeconds() - t0;
     headlessCycles += static_cast<double>(host.slices) * m.Cpu.Period;
 
-    t0 = std::chrono::steady_clock::now();
+    t0 = ThreadSeconds();
+    i0 = instructions.Read();
     const uint64_t done = RunWindow(f, SlicesPerHost);
-    windowSec += Seconds(t0);
+    windowInstr += instructions.Read() - i0;
+    windowSec += ThreadSeconds() - t0;
     windowCycles += static_cast<double>(done) * f.machine().Cpu.Period;
   }
   const double windowMHz = windowCycles / windowSec * 1e-6;
@@ -148,6 +194,11 @@ void BM_DesktopVsHeadless(benchmark::State& state) {
   state.counters["headless_MHz"] = headlessMHz;
   state.counters["ratio"] = windowMHz / headlessMHz;
   state.counters["desktop_slices"] = windowCycles / f.machine().Cpu.Period;
+  // Host instructions per emulated cycle, and the headless host's share of
+  // the desktop host's count.
+  state.counters["desktop_instr_per_cycle"] = windowInstr / windowCycles;
+  state.counters["headless_instr_per_cycle"] = headlessInstr / headlessCycles;
+  state.counters["instr_ratio"] = windowInstr > 0 ? (headlessInstr / headlessCycles) / (windowInstr / windowCycles) : 0;
 }
 BENCHMARK(BM_DesktopVsHeadless)->Iterations(6)->UseRealTime()->Unit(benchmark::kMillisecond);
 
