@@ -1,10 +1,12 @@
 // The tape dialog: its list, the chosen entry's position, the file dialog
 // and errors.
+#include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 #include <array>
@@ -25,6 +27,7 @@ class TestKazetaForm : public QObject {
   void okWithEmptyListStopsTape();
   void keysAndCloseBoxLeavePosition();
   void openChoosesFileOrCancels();
+  void openStartsInTheProgramFolderOrTheHome();
   void unreadableFileShowsErrorAndStillOpens();
 };
 
@@ -225,6 +228,36 @@ void TestKazetaForm::keysAndCloseBoxLeavePosition() {
   QVERIFY(!dlg.isVisible());
   QCOMPARE(dlg.result(), int(QDialog::Rejected));
   QCOMPARE(t.machine.TapePos, 999);
+}
+
+// Portable: the program's folder every time. Installed: the home first,
+// then the folder of the tape chosen last.
+void TestKazetaForm::openStartsInTheProgramFolderOrTheHome() {
+  for (const bool installed : {false, true}) {
+    lurak::test::MachineInTempDir t;
+    lurak::test::FakeDialogs fake;
+    QTemporaryDir home, tapes;
+    if (installed) {
+      t.machine.DataDir = t.machine.ProgramDir;
+      t.machine.DialogDir = home.path().toStdString() + "/";
+    }
+    const QString tape = QDir(tapes.path()).filePath(QStringLiteral("prva.tap"));
+    QFile f(tape);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(GappedTape());
+    f.close();
+    TfrmKazeta dlg(t.machine);
+    dlg.show();
+    fake.answer = tape;
+    QTest::mouseClick(dlg.btnOtvori, Qt::LeftButton);
+    fake.answer.clear();
+    QTest::mouseClick(dlg.btnOtvori, Qt::LeftButton);
+    QCOMPARE(fake.specs.size(), size_t{2});
+    const QDir first(fake.specs[0].directory), second(fake.specs[1].directory);
+    QCOMPARE(first, installed ? QDir(home.path()) : QDir(t.dir.path()));
+    QCOMPARE(second, installed ? QDir(tapes.path()) : QDir(t.dir.path()));
+    QCOMPARE(t.machine.Config.datoteka, tape.toStdString());
+  }
 }
 
 void TestKazetaForm::openChoosesFileOrCancels() {
