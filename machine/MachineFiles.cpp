@@ -31,12 +31,18 @@ void WriteSettings(Machine& m) {
   WriteSettings(m.ProgramDir, m.Config, left, top);
 }
 
-void LoadRomSet(Machine& m) {
-  if (m.DataDir.empty())
-    LoadRomSet(m.Memory, m.Config, m.ProgramDir);
-  else
-    LoadRomSet(m.Memory, m.Config, std::vector<std::string>{m.ProgramDir, m.DataDir});
+namespace {
+
+std::vector<std::string> DataFolders(const Machine& m) {
+  if (m.DataDir.empty()) return {m.ProgramDir};
+  return {m.ProgramDir, m.DataDir};
 }
+
+}  // namespace
+
+void LoadRomSet(Machine& m) { LoadRomSet(m.Memory, m.Config, DataFolders(m)); }
+
+std::string DataFilePath(const Machine& m, const std::string& name) { return FindInFolders(DataFolders(m), name); }
 
 void LoadRomSet(Machine& m, std::span<const uint8_t> bas, std::span<const uint8_t> crt) {
   LoadRomSet(m.Memory, m.Config.aktivni, bas, crt);

@@ -34,6 +34,11 @@ void LoadRomSet(Machine& m);
 // The same with the active set's two images as bytes in place of the files.
 void LoadRomSet(Machine& m, std::span<const uint8_t> bas, std::span<const uint8_t> crt);
 
+// A data file named relative to the program's folder (a ROM image, the
+// free ROM's labels): from ProgramDir, else from DataDir when installed;
+// ProgramDir's path when neither holds it.
+std::string DataFilePath(const Machine& m, const std::string& name);
+
 // Snapshots of Cpu and Memory 0x0000..0x7FFF (media/Snapshot.h).
 void SaveSnapshot(const Machine& m, const std::string& path);
 std::vector<uint8_t> SnapshotImage(const Machine& m);

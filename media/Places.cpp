@@ -83,6 +83,12 @@ Places FindPlaces(const std::string& exeDir, const PlacesEnvironment& env) {
 
 Places FindPlaces(const std::string& exeDir) { return FindPlaces(exeDir, ProcessEnvironment()); }
 
+std::string FindInFolders(const std::vector<std::string>& dirs, const std::string& name) {
+  for (const std::string& dir : dirs)
+    if (FileExists(dir + name)) return dir + name;
+  return dirs.front() + name;
+}
+
 std::string ExecutableDir() {
   std::string buf(4096, '\0');
   const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lurak {
 
@@ -38,6 +39,11 @@ std::string InstalledDataDir(const std::string& exeDir);
 // failure there is left to the settings file's creation to report.
 Places FindPlaces(const std::string& exeDir, const PlacesEnvironment& env);
 Places FindPlaces(const std::string& exeDir);
+
+// dirs' first folder (each ending in '/') that holds a file of the name,
+// followed by the name; the first folder's when none does, so that an
+// error names the place looked at first.
+std::string FindInFolders(const std::vector<std::string>& dirs, const std::string& name);
 
 // The folder of the running executable (/proc/self/exe), "." if unknown.
 std::string ExecutableDir();

@@ -5,6 +5,7 @@
 
 #include "media/FileIo.h"
 #include "media/IoError.h"
+#include "media/Places.h"
 
 namespace lurak {
 
@@ -33,14 +34,6 @@ void LoadRomImage(std::span<uint8_t, 0x10000> memory, std::span<const uint8_t> i
   if (n < RomImageSize) throw IoError(ReadBeyondEnd);
 }
 
-// The first folder that holds the name; the first folder when none does,
-// so that the error names the place looked at first.
-std::string RomImagePath(const std::vector<std::string>& dirs, const std::string& name) {
-  for (const std::string& dir : dirs)
-    if (FileExists(dir + name)) return dir + name;
-  return dirs.front() + name;
-}
-
 }  // namespace
 
 void LoadRomSet(std::span<uint8_t, 0x10000> memory, const Settings& s, const std::string& programDir) {
@@ -49,8 +42,8 @@ void LoadRomSet(std::span<uint8_t, 0x10000> memory, const Settings& s, const std
 
 void LoadRomSet(std::span<uint8_t, 0x10000> memory, const Settings& s, const std::vector<std::string>& dirs) {
   StartRomSet(memory, s.aktivni);
-  LoadRomImage(memory, RomImagePath(dirs, s.bas[s.aktivni]), BasicRomBase);
-  LoadRomImage(memory, RomImagePath(dirs, s.crt[s.aktivni]), CrtRomBase);
+  LoadRomImage(memory, FindInFolders(dirs, s.bas[s.aktivni]), BasicRomBase);
+  LoadRomImage(memory, FindInFolders(dirs, s.crt[s.aktivni]), CrtRomBase);
 }
 
 void LoadRomSet(std::span<uint8_t, 0x10000> memory, int32_t aktivni, std::span<const uint8_t> bas,

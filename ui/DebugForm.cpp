@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "debug/Disassembler.h"
+#include "machine/MachineFiles.h"
 #include "media/IoError.h"
 #include "ui/DialogArt.h"
 #include "ui/UiHooks.h"
@@ -381,9 +382,10 @@ bool TfrmDebug::Running() const { return m_.RunState == ReqNone; }
 
 void TfrmDebug::ShowDebugger() {
   if (!symbolsTried_) {
-    // The free ROM's labels, when they lie in the program folder.
+    // The free ROM's labels, when they lie in the program folder (or the
+    // data folder of an installed program).
     symbolsTried_ = true;
-    const QString labels = QString::fromStdString(m_.ProgramDir) + QStringLiteral("lurak.lbl");
+    const QString labels = QString::fromStdString(DataFilePath(m_, "lurak.lbl"));
     if (m_.Debug.symbols.Empty() && QFileInfo::exists(labels)) LoadSymbols(labels);
   }
   if (isVisible()) {

@@ -148,6 +148,13 @@ TEST(Places, InstalledRomImagesFromConfigFolderThenDataFolder) {
   } catch (const IoError& e) {
     EXPECT_STREQ(e.what(), "File not found");
   }
+  // Other data files the same way: the labels beside the free ROM.
+  EXPECT_EQ(DataFilePath(m, "lurak.lbl"), config + "lurak.lbl");
+  WriteText(x.data + "/lurak.lbl", "al 00E000 .reset\n");
+  EXPECT_EQ(DataFilePath(m, "lurak.lbl"), m.DataDir + "lurak.lbl");
+  WriteText(config + "lurak.lbl", "al 00E000 .reset\n");
+  EXPECT_EQ(DataFilePath(m, "lurak.lbl"), config + "lurak.lbl");
+
   WriteBytes(config + "bas13.rom", own);
   WriteBytes(config + "crt13.rom", bas);
   LoadRomSet(m);
