@@ -51,9 +51,9 @@ TfrmAbout::TfrmAbout(Machine& m, QWidget* parent)
 
   Label1 = MakeLabel(this, QStringLiteral("Lurak emulator verzija"), ArialFont(12, true), QRect(8, 184, 305, 17));
   // The keys beyond the machine's keyboard.
-  Label2 = MakeLabel(this, QStringLiteral("Insert lijepi tekst, Pause pauza, F8 snima zvuk"), TahomaFont(11),
+  Label2 = MakeLabel(this, QStringLiteral("Insert lijepi tekst, Esc prekida, Pause pauza"), TahomaFont(11),
                      QRect(8, 200, 305, 17));
-  Label3 = MakeLabel(this, QStringLiteral("F9 brzo, F10 BMP, F11 PNG, F12 memorija"), TahomaFont(11),
+  Label3 = MakeLabel(this, QStringLiteral("F8 zvuk, F9 brzo, F10 BMP, F11 PNG, F12 memorija"), TahomaFont(11),
                      QRect(8, 220, 305, 13));
 }
 

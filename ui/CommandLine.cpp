@@ -60,9 +60,9 @@ std::string UsageText() {
          "  FILE.tap     put the tape in, at its first recording\n"
          "  FILE.dmp     start the machine and load the snapshot\n"
          "\n"
-         "Keys beyond the machine's keyboard: Insert pastes text, Pause pauses,\n"
-         "F8 records the sound, F9 switches fast mode, F10 writes capture.bmp,\n"
-         "F11 saves a PNG screenshot, F12 opens the memory viewer.\n";
+         "Keys beyond the machine's keyboard: Insert pastes text (Escape stops it),\n"
+         "Pause pauses, F8 records the sound, F9 switches fast mode, F10 writes\n"
+         "capture.bmp, F11 saves a PNG screenshot, F12 opens the memory viewer.\n";
 }
 
 }  // namespace lurak::ui

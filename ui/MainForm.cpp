@@ -348,6 +348,8 @@ void TfrmMain::sbTapeClick() {
 
 void TfrmMain::sbSetupClick() {
   if (setup_ == nullptr || setup_->exec() != QDialog::Accepted) return;
+  // The dialog sets the pacing from its choice; fast mode still holds.
+  if (fast_) machine_.PacingOn = 0;
   // A set chosen in the dialog is the user's: the command line's gives way.
   if (options_.romSet && machine_.Config.aktivni != *options_.romSet) options_.romSet.reset();
   // Loading a set fills all of memory with 0xFF: only a change of set, or a

@@ -26,12 +26,10 @@ void TestAboutForm::versionLineRebuiltAtEveryShowing() {
   about.show();
   QCOMPARE(about.Label1->text(), QStringLiteral("Lurak emulator - verzija 1.34"));
   // The shortcuts, each line within its label.
-  for (QLabel* line : {about.Label2, about.Label3}) {
-    QVERIFY(line->text().contains(QStringLiteral("F")));
+  for (QLabel* line : {about.Label2, about.Label3})
     QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->width());
-  }
-  QVERIFY(about.Label2->text().contains(QStringLiteral("Pause")));
-  QVERIFY(about.Label3->text().contains(QStringLiteral("F11 PNG")));
+  for (const char* key : {"Insert", "Esc", "Pause"}) QVERIFY(about.Label2->text().contains(QLatin1String(key)));
+  for (const char* key : {"F8", "F9", "F10", "F11", "F12"}) QVERIFY(about.Label3->text().contains(QLatin1String(key)));
   QTest::mouseClick(about.Button1, Qt::LeftButton);
   QVERIFY(!about.isVisible());
   t.machine.VersionText = "2.0";

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -30,6 +31,7 @@
 #include "media/Tape.h"
 #include "media/Wav.h"
 #include "ui/CommandLine.h"
+#include "ui/KazetaForm.h"
 #include "ui/MainForm.h"
 #include "ui/Screenshot.h"
 #include "ui/Translation.h"
@@ -555,6 +557,29 @@ class DesktopTest : public QObject {
     QCOMPARE(errors_.size(), 1);
     QVERIFY(errors_[0].startsWith(QStringLiteral("File not found\n\nDatoteka: ")));
     QVERIFY(!again.RecentTapes().contains(folder.File(QStringLiteral("k9.tap"))));
+  }
+
+  void aTapeOpenedInTheTapeDialogIsARecentTape() {
+    ProgramFolder folder(lurak::uitest::DefaultSettings());
+    folder.Write(QStringLiteral("d.tap"), TapeFile(360));
+    TfrmMain f(folder.Path());
+    lurak::ui::TfrmKazeta kazeta(f.machine(), &f);
+    f.SetForms(nullptr, nullptr, &kazeta, nullptr);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    chosen_ = folder.File(QStringLiteral("d.tap"));
+    QVERIFY(RunSteps(f, {
+        [&] {
+          QTimer::singleShot(0, [&] {
+            QTest::mouseClick(kazeta.btnOtvori, Qt::LeftButton);
+            QTest::mouseClick(kazeta.btnOK, Qt::LeftButton);
+          });
+          QTest::mouseClick(f.sbTape, Qt::LeftButton);  // returns when the dialog has closed
+        },
+        [&] { QTest::mouseClick(f.sbStop, Qt::LeftButton); },
+    }));
+    QCOMPARE(f.RecentTapes(), QStringList{folder.File(QStringLiteral("d.tap"))});
+    QVERIFY(folder.Read(QStringLiteral("LurakEmulator.ini")).contains("[nedavno]\r\nkazeta1="));
   }
 
   void commandLineOptions_data() {
