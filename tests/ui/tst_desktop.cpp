@@ -306,6 +306,17 @@ class DesktopTest : public QObject {
     QTRY_VERIFY(f.IsFast());
     QVERIFY(!menu->isVisible());
 
+    // Open a tape from the menu: the file dialog, then as a dropped tape.
+    folder.Write(QStringLiteral("m.tap"), TapeFile(420));
+    chosen_ = folder.File(QStringLiteral("m.tap"));
+    RightClick(&f, f.PictureRect().center());
+    QTRY_VERIFY(menu->isVisible());
+    QAction* open = MenuAction(menu, QStringLiteral("Otvori kazetu"));
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(open).center());
+    QTRY_COMPARE(f.machine().TapePos, 420);
+    QCOMPARE(specs_.size(), 1);
+    QCOMPARE(specs_[0].filter, QStringLiteral("Tap datoteke (*.tap)"));
+
     // Running: pause from the menu.
     QVERIFY(RunSteps(f, {
         [&] { RightClick(&f, f.PictureRect().center()); },
