@@ -39,7 +39,12 @@ class CountingHost : public lurak::HeadlessHost {
   int64_t cycles = 0;
 };
 
-void BM_WholeMachine(benchmark::State& state) {
+// The whole machine on the mix. With the debugger at work, a breakpoint (at
+// an address the mix never reaches) or a watchpoint (on a byte it never
+// touches) puts the run on the debugging core, one instruction at a time.
+enum class Debugging { None, Breakpoint, Watchpoint };
+
+void WholeMachine(benchmark::State& state, Debugging debugging) {
   CountingHost host;
   lurak::Machine m("/nonexistent", host);
   host.machine = &m;
@@ -48,13 +53,17 @@ void BM_WholeMachine(benchmark::State& state) {
   m.Config.uspori = 0;
   m.PacingOn = 0;
   PlaceMix(m.Memory);
+  if (debugging == Debugging::Watchpoint) m.Debug.AddWatch({0x5F00, 0x5FFF, true, true});
+  if (debugging == Debugging::Breakpoint) m.Debug.SetBreakpoint(0xFFF0, true);
   for (auto _ : state) {
     host.slices = 0;
     lurak::Run(m);
   }
   state.counters["MHz"] = EmulatedMHz(host.cycles);
-  state.counters["frames"] = static_cast<double>(host.frames);
+  if (debugging == Debugging::None) state.counters["frames"] = static_cast<double>(host.frames);
 }
+
+void BM_WholeMachine(benchmark::State& state) { WholeMachine(state, Debugging::None); }
 BENCHMARK(BM_WholeMachine)->Unit(benchmark::kMillisecond);
 
 void BM_BareCore(benchmark::State& state) {
@@ -90,31 +99,9 @@ void BM_CoreOnMachineBus(benchmark::State& state) {
 }
 BENCHMARK(BM_CoreOnMachineBus)->Unit(benchmark::kMillisecond);
 
-// The whole machine with the debugger at work: a breakpoint (at an address
-// the mix never reaches) or a watchpoint (on a byte it never touches) puts
-// the run on the debugging core, one instruction at a time.
-void WholeMachineDebugging(benchmark::State& state, bool watch) {
-  CountingHost host;
-  lurak::Machine m("/nonexistent", host);
-  host.machine = &m;
-  lurak::InitialState(m);
-  m.RunState = lurak::ReqStop;
-  m.Config.uspori = 0;
-  m.PacingOn = 0;
-  PlaceMix(m.Memory);
-  if (watch)
-    m.Debug.AddWatch({0x5F00, 0x5FFF, true, true});
-  else
-    m.Debug.SetBreakpoint(0xFFF0, true);
-  for (auto _ : state) {
-    host.slices = 0;
-    lurak::Run(m);
-  }
-  state.counters["MHz"] = EmulatedMHz(host.cycles);
-}
-void BM_WholeMachineBreakpoint(benchmark::State& state) { WholeMachineDebugging(state, false); }
+void BM_WholeMachineBreakpoint(benchmark::State& state) { WholeMachine(state, Debugging::Breakpoint); }
 BENCHMARK(BM_WholeMachineBreakpoint)->Unit(benchmark::kMillisecond);
-void BM_WholeMachineWatchpoint(benchmark::State& state) { WholeMachineDebugging(state, true); }
+void BM_WholeMachineWatchpoint(benchmark::State& state) { WholeMachine(state, Debugging::Watchpoint); }
 BENCHMARK(BM_WholeMachineWatchpoint)->Unit(benchmark::kMillisecond);
 
 double ProcessSeconds() {
