@@ -11,6 +11,7 @@
 
 #include "audio/SdlAudioOut.h"
 #include "machine/Machine.h"
+#include "ui/EventGate.h"
 #include "ui/MainForm.h"
 #include "ui/UiHooks.h"
 
@@ -46,6 +47,7 @@ QtHost::QtHost(TfrmMain& form) : form_(form), picture_(256, 256, QImage::Format_
   QObject::connect(&heldBack_, &QTimer::timeout, [this] { Present(Ticks()); });
   audio_ = std::make_unique<lurak::SdlAudioOut>();
   tee_ = std::make_unique<RecordingTee>(*audio_, *this);
+  gate_ = std::make_unique<EventGate>();
 }
 
 QtHost::~QtHost() = default;
@@ -88,7 +90,13 @@ void QtHost::ProcessMessages() {
   // Fast mode: the next slice is unpaced whatever the settings say (the
   // switch itself sets the pacing at once).
   if (form_.IsFast()) m.PacingOn = 0;
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  // Unpaced, most slice ends find nothing waiting; the gate knows that
+  // without a pass of the event loop.
+  const uint32_t now = Ticks();
+  if (gate_->PassDue(now)) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    gate_->PassDone(now);
+  }
   form_.PasteProgress();
   // Paused, the machine stands here between two slices while the windows
   // go on; Stop ends the pause with the run.

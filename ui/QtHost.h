@@ -16,6 +16,7 @@
 namespace lurak::ui {
 
 class TfrmMain;
+class EventGate;
 
 class QtHost : public lurak::Host {
  public:
@@ -75,6 +76,7 @@ class QtHost : public lurak::Host {
   uint32_t lastPresent_ = 0;
   bool presentedOnce_ = false;
   QTimer heldBack_;
+  std::unique_ptr<EventGate> gate_;
   // The device, and in front of it what the recording keeps.
   class RecordingTee : public lurak::AudioOut {
    public:
