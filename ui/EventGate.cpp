@@ -23,6 +23,7 @@ bool EventGate::PassDue(uint32_t nowMs) {
 }
 
 void EventGate::PassDone(uint32_t nowMs) {
+  ++passes_;
   if (context_ == nullptr) return;
   passed_ = false;
   // Every descriptor the loop watches, whatever its source's priority. The

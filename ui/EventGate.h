@@ -43,6 +43,7 @@ class EventGate {
   void PassDone(uint32_t nowMs);
 
   bool Engaged() const { return context_ != nullptr; }
+  uint64_t Passes() const { return passes_; }
 
  private:
   _GMainContext* context_ = nullptr;
@@ -50,6 +51,7 @@ class EventGate {
   int count_ = 0;
   bool passed_ = false;
   uint32_t lastPassMs_ = 0;
+  uint64_t passes_ = 0;
 };
 
 }  // namespace lurak::ui

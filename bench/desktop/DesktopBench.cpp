@@ -2,13 +2,15 @@
 // a 32-bit counter loop in screen memory:
 //  - DesktopVsHeadless: every iteration runs the same number of slices on
 //    the headless host (machine/HeadlessHost) and on the main window's host
-//    (QtHost inside a shown TfrmMain, the real event delivery at every slice
-//    end), one after the other, and reports both in emulated MHz and their
-//    ratio, per second of this thread's processor time. The window is stopped by a 10 ms timer, as a click on Stop
-//    would, once it has run its slices.
-//    Beside the time, the host instructions per emulated cycle of each
-//    host, a count the machine's load does not change. QT_NO_GLIB=1
-//    measures Qt's own event dispatcher in place of GLib's.
+//    (QtHost inside a shown TfrmMain, with its real event delivery at every
+//    slice end), one after the other, and reports both in emulated MHz and
+//    their ratio, per second of this thread's processor time. The window is
+//    stopped by a 10 ms timer, as a click on Stop would, once it has run
+//    its slices. Beside the time: the share of the window's slice ends that
+//    made a pass of the event loop (the others found nothing waiting), and
+//    the host instructions per emulated cycle of each host, a count the
+//    machine's load does not change. QT_NO_GLIB=1 measures Qt's own event
+//    dispatcher in place of GLib's (every slice end then makes a pass).
 //  - DesktopPacedIdle: the share of one processor core that the paced
 //    desktop host takes in an idle loop, from getrusage over 3 seconds.
 #include <benchmark/benchmark.h>
@@ -165,6 +167,7 @@ void BM_DesktopVsHeadless(benchmark::State& state) {
   double windowInstr = 0, headlessInstr = 0;
   double windowSec = 0, headlessSec = 0;
   double windowCycles = 0, headlessCycles = 0;
+  double windowPasses = 0;
   for (auto _ : state) {
     // One memory serves both machines: the headless one starts from the
     // same image.
@@ -183,7 +186,9 @@ void BM_DesktopVsHeadless(benchmark::State& state) {
 
     t0 = ThreadSeconds();
     i0 = instructions.Read();
+    const uint64_t passes0 = f.host().EventPasses();
     const uint64_t done = RunWindow(f, SlicesPerHost);
+    windowPasses += static_cast<double>(f.host().EventPasses() - passes0);
     windowInstr += instructions.Read() - i0;
     windowSec += ThreadSeconds() - t0;
     windowCycles += static_cast<double>(done) * f.machine().Cpu.Period;
@@ -194,6 +199,8 @@ void BM_DesktopVsHeadless(benchmark::State& state) {
   state.counters["headless_MHz"] = headlessMHz;
   state.counters["ratio"] = windowMHz / headlessMHz;
   state.counters["desktop_slices"] = windowCycles / f.machine().Cpu.Period;
+  // The share of slice ends that made a pass of the event loop.
+  state.counters["desktop_passes_per_slice"] = windowPasses / (windowCycles / f.machine().Cpu.Period);
   // Host instructions per emulated cycle, and the headless host's share of
   // the desktop host's count.
   state.counters["desktop_instr_per_cycle"] = windowInstr / windowCycles;
