@@ -1,25 +1,65 @@
 #include "ui/EventGate.h"
 
+#include <dlfcn.h>
 #include <glib.h>
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The loop whose wake-ups are counted (the main thread's), and the count.
+std::atomic<GMainContext*> watchedContext{nullptr};
+std::atomic<uint64_t> wakeups{0};
+
+}  // namespace
+
+// Qt's GLib dispatcher wakes its loop through this function for every event
+// posted from any thread, every X event its reader thread queues and every
+// window-system event; this definition takes the place of GLib's for the
+// whole program, counts the wake-ups of the main thread's loop and hands
+// every call on to GLib's own.
+extern "C" __attribute__((visibility("default"))) void g_main_context_wakeup(GMainContext* context) {
+  using Wakeup = void (*)(GMainContext*);
+  static const Wakeup glib = reinterpret_cast<Wakeup>(dlsym(RTLD_NEXT, "g_main_context_wakeup"));
+  if (glib == nullptr) {
+    std::fputs("lurak: GLib's g_main_context_wakeup is missing\n", stderr);
+    std::abort();
+  }
+  GMainContext* watched = watchedContext.load(std::memory_order_relaxed);
+  if (watched != nullptr && (context == watched || context == nullptr)) wakeups.fetch_add(1, std::memory_order_acq_rel);
+  glib(context);
+}
 
 namespace lurak::ui {
 
 EventGate::EventGate() {
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread());
   // Qt's GLib dispatcher runs the main thread on GLib's default context.
-  if (dispatcher != nullptr && dispatcher->inherits("QEventDispatcherGlib")) context_ = g_main_context_default();
+  if (dispatcher == nullptr || !dispatcher->inherits("QEventDispatcherGlib")) return;
+  context_ = g_main_context_default();
+  watchedContext.store(context_, std::memory_order_relaxed);
+  // Whether the wake-ups come through the function above: one wake-up of
+  // the loop (the next pass finds nothing) must be counted.
+  const uint64_t before = wakeups.load(std::memory_order_acquire);
+  dispatcher->wakeUp();
+  countsWakeups_ = wakeups.load(std::memory_order_acquire) != before;
   fds_.resize(8);
 }
 
 EventGate::~EventGate() = default;
 
 bool EventGate::PassDue(uint32_t nowMs) {
-  if (context_ == nullptr || !passed_ || nowMs != lastPassMs_) return true;
-  return g_poll(fds_.data(), static_cast<guint>(count_), 0) != 0;
+  const uint64_t woken = wakeups.load(std::memory_order_acquire);
+  const bool due = context_ == nullptr || !passed_ || nowMs != lastPassMs_ || woken != wakeupsSeen_ ||
+                   (poll_ && g_poll(fds_.data(), static_cast<guint>(count_), 0) != 0);
+  // What wakes the loop from here on is for the next pass.
+  if (due) wakeupsSeen_ = woken;
+  return due;
 }
 
 void EventGate::PassDone(uint32_t nowMs) {
@@ -39,6 +79,9 @@ void EventGate::PassDone(uint32_t nowMs) {
   if (n > static_cast<int>(fds_.size())) return;
   count_ = n;
   for (int i = 0; i < n; ++i) fds_[static_cast<size_t>(i)].revents = 0;
+  // The loop always watches its wake-up descriptor: alone, and with the
+  // wake-ups counted, there is nothing to poll.
+  poll_ = !(countsWakeups_ && n == 1);
   lastPassMs_ = nowMs;
   passed_ = true;
 }

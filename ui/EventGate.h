@@ -7,16 +7,20 @@
 // gate lets the slice end skip it then, and only then:
 //  - everything that arrives for the loop (posted events, window-system and
 //    X events, which come through a reader thread, and every cross-thread
-//    wake-up) signals the loop's wake-up descriptor, and every socket or
-//    other source watched by the loop has a descriptor: after each pass the
-//    gate asks the loop for all of them, and one poll without waiting tells
-//    whether any is ready;
-//  - timers have no descriptor: a pass is due whenever the millisecond
-//    clock has moved since the last one. Timers count in whole milliseconds
-//    and the loop's own wait is rounded to them, so none is delivered later
-//    than the loop itself would deliver it from a wait.
+//    wake-up) wakes the loop through GLib's g_main_context_wakeup. This
+//    program defines that function itself, counts the calls and hands them
+//    on to GLib's own: a slice end compares a number, with no system call;
+//  - a socket or any other descriptor the loop watches besides its wake-up
+//    descriptor is polled, without waiting, at every slice end (the desktop
+//    program has none);
+//  - timers have neither: a pass is due whenever the millisecond clock has
+//    moved since the last one. Timers count in whole milliseconds and the
+//    loop's own wait is rounded to them, so none is delivered later than
+//    the loop itself would deliver it from a wait.
 // Where the loop is not GLib's (Qt built without it, or QT_NO_GLIB set),
-// every slice end makes a pass, as without the gate.
+// every slice end makes a pass, as without the gate; where the wake-ups do
+// not come through this program's function, the loop's wake-up descriptor
+// is polled with the others.
 #pragma once
 
 #include <cstdint>
@@ -35,22 +39,29 @@ class EventGate {
   EventGate(const EventGate&) = delete;
   EventGate& operator=(const EventGate&) = delete;
 
-  // True when a pass may find something to deliver: always on the first
-  // call, after a change of millisecond, when the loop is not GLib's, or
-  // when one of the loop's descriptors is ready.
+  // True when a pass of the loop may find something to deliver, and the
+  // caller makes that pass now: always on the first call, after a change
+  // of millisecond, when the loop is not GLib's, after a wake-up of the
+  // loop since the last pass, or when a watched descriptor is ready.
   bool PassDue(uint32_t nowMs);
-  // After a pass of the loop: notes the time and the loop's descriptors.
+  // After the pass: notes the time and the descriptors the loop watches.
   void PassDone(uint32_t nowMs);
 
+  // Whether slice ends can skip passes at all, and whether they see the
+  // wake-ups without a system call.
   bool Engaged() const { return context_ != nullptr; }
+  bool CountsWakeups() const { return countsWakeups_; }
   uint64_t Passes() const { return passes_; }
 
  private:
   _GMainContext* context_ = nullptr;
+  bool countsWakeups_ = false;
   std::vector<_GPollFD> fds_;
-  int count_ = 0;
+  int count_ = 0;      // descriptors the loop watches
+  bool poll_ = false;  // whether a slice end polls them
   bool passed_ = false;
   uint32_t lastPassMs_ = 0;
+  uint64_t wakeupsSeen_ = 0;
   uint64_t passes_ = 0;
 };
 

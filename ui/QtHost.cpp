@@ -111,10 +111,6 @@ void QtHost::WaitMessages() {
   form_.PasteProgress();
 }
 
-bool QtHost::SkipsIdlePasses() const { return gate_->Engaged(); }
-
-uint64_t QtHost::EventPasses() const { return gate_->Passes(); }
-
 void QtHost::DebuggerStopped() { form_.DebuggerStopped(); }
 
 void QtHost::ShowError(const std::string& text) {

@@ -51,10 +51,8 @@ class QtHost : public lurak::Host {
   void WindowPosition(int& left, int& top) override;
   void ShowMemoryViewer() override;
 
-  // Whether a slice end with nothing waiting skips the event loop's pass
-  // (only where the loop is GLib's), and how many passes slice ends made.
-  bool SkipsIdlePasses() const;
-  uint64_t EventPasses() const;
+  // What tells a slice end whether the event loop has anything to deliver.
+  const EventGate& Gate() const { return *gate_; }
 
   // The last presented picture, 256 x 256, black before the first one.
   const QImage& Picture() const { return picture_; }

@@ -35,6 +35,7 @@
 #include "machine/Machine.h"
 #include "machine/RunControl.h"
 #include "media/Settings.h"
+#include "ui/EventGate.h"
 #include "ui/MainForm.h"
 
 namespace {
@@ -186,9 +187,9 @@ void BM_DesktopVsHeadless(benchmark::State& state) {
 
     t0 = ThreadSeconds();
     i0 = instructions.Read();
-    const uint64_t passes0 = f.host().EventPasses();
+    const uint64_t passes0 = f.host().Gate().Passes();
     const uint64_t done = RunWindow(f, SlicesPerHost);
-    windowPasses += static_cast<double>(f.host().EventPasses() - passes0);
+    windowPasses += static_cast<double>(f.host().Gate().Passes() - passes0);
     windowInstr += instructions.Read() - i0;
     windowSec += ThreadSeconds() - t0;
     windowCycles += static_cast<double>(done) * f.machine().Cpu.Period;

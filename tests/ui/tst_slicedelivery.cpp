@@ -1,23 +1,28 @@
 // The main window's event delivery while the machine runs unpaced: a slice
 // end that skips the event loop must never hold back what is waiting.
-// Posted events, from the window's own thread or from another, reach the
-// slice end that follows them; timers fire with nothing else going on; a
+// Posted events, from the window's own thread or from another, and data on
+// a watched descriptor reach the slice end that follows them; timers fire with nothing else going on; a
 // Stop ends the run. The same program runs a second time with Qt's own
 // dispatcher in place of GLib's (QT_NO_GLIB), where every slice end makes
 // a pass.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "UiTestSupport.h"
 #include "machine/RunControl.h"
+#include "ui/EventGate.h"
 #include "ui/MainForm.h"
 #include "ui/QtHost.h"
 
@@ -30,12 +35,26 @@ namespace {
 
 const QEvent::Type Ping = static_cast<QEvent::Type>(QEvent::User + 7);
 
-// Notes the slice number at each delivery and has the next ping posted,
-// by itself or by a thread of its own, until it has `wanted` of them.
+// How the next ping comes: posted by the window's thread, posted by another
+// thread, or a byte another thread writes into a pipe that a socket
+// notifier watches.
+enum class Source { SameThread, OtherThread, Descriptor };
+
+// Notes the slice number at each ping and has the next one sent, until it
+// has `wanted` of them. Another thread sends while this one waits in the
+// middle of the loop's pass: its wake-up comes after the pass has looked.
 class Relay : public QObject {
  public:
-  Relay(lurak::Machine& m, bool otherThread, size_t wanted) : m_(m), otherThread_(otherThread), wanted_(wanted) {
-    if (otherThread_) poster_ = std::thread([this] { PostOnRequest(); });
+  Relay(lurak::Machine& m, Source source, size_t wanted) : m_(m), source_(source), wanted_(wanted) {
+    if (source_ == Source::Descriptor) {
+      if (pipe(pipe_) != 0) qFatal("no pipe");
+      notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
+      QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+        char byte = 0;
+        if (read(pipe_[0], &byte, 1) == 1) Pinged();
+      });
+    }
+    if (source_ != Source::SameThread) sender_ = std::thread([this] { SendOnRequest(); });
   }
   ~Relay() override {
     {
@@ -43,7 +62,12 @@ class Relay : public QObject {
       quit_ = true;
     }
     wake_.notify_all();
-    if (poster_.joinable()) poster_.join();
+    if (sender_.joinable()) sender_.join();
+    notifier_.reset();
+    if (source_ == Source::Descriptor) {
+      close(pipe_[0]);
+      close(pipe_[1]);
+    }
   }
   void Start() { QCoreApplication::postEvent(this, new QEvent(Ping)); }
   const std::vector<uint64_t>& Slices() const { return slices_; }
@@ -51,39 +75,46 @@ class Relay : public QObject {
  protected:
   bool event(QEvent* e) override {
     if (e->type() != Ping) return QObject::event(e);
+    Pinged();
+    return true;
+  }
+
+ private:
+  void Pinged() {
     slices_.push_back(m_.SliceNumber);
     if (slices_.size() == wanted_) {
       lurak::Stop(m_);
-    } else if (!otherThread_) {
+    } else if (source_ == Source::SameThread) {
       QCoreApplication::postEvent(this, new QEvent(Ping));
     } else {
-      // The other thread posts while this one waits in the middle of the
-      // loop's pass: its wake-up comes after the pass has looked.
       std::unique_lock<std::mutex> lock(mutex_);
       requested_ = true;
       wake_.notify_all();
       wake_.wait(lock, [this] { return !requested_; });
     }
-    return true;
   }
-
- private:
-  void PostOnRequest() {
+  void SendOnRequest() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       wake_.wait(lock, [this] { return requested_ || quit_; });
       if (quit_) return;
-      QCoreApplication::postEvent(this, new QEvent(Ping));
+      if (source_ == Source::Descriptor) {
+        if (write(pipe_[1], "p", 1) != 1) qFatal("pipe write");
+      } else {
+        QCoreApplication::postEvent(this, new QEvent(Ping));
+      }
       requested_ = false;
       wake_.notify_all();
     }
   }
 
   lurak::Machine& m_;
-  const bool otherThread_;
+  const Source source_;
   const size_t wanted_;
   std::vector<uint64_t> slices_;
-  std::thread poster_;
+  int pipe_[2] = {-1, -1};
+  std::unique_ptr<QSocketNotifier> notifier_;
+  std::thread sender_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool requested_ = false;
@@ -99,16 +130,21 @@ class SliceDeliveryTest : public QObject {
   void TheGateIsUsedWhereTheLoopIsGLibs() {
     ProgramFolder folder(WithSetting(lurak::uitest::DefaultSettings(), "uspori", "0"));
     TfrmMain f(folder.Path());
-    QCOMPARE(f.host().SkipsIdlePasses(), qEnvironmentVariableIsEmpty("QT_NO_GLIB"));
+    const bool glib = qEnvironmentVariableIsEmpty("QT_NO_GLIB");
+    QCOMPARE(f.host().Gate().Engaged(), glib);
+    // With GLib's loop, the wake-ups are counted: an idle slice end makes no
+    // system call.
+    QCOMPARE(f.host().Gate().CountsWakeups(), glib);
   }
 
   void PostedEventsReachTheNextSliceEnd_data() {
-    QTest::addColumn<bool>("otherThread");
-    QTest::newRow("posted by the window's thread") << false;
-    QTest::newRow("posted by another thread") << true;
+    QTest::addColumn<Source>("source");
+    QTest::newRow("posted by the window's thread") << Source::SameThread;
+    QTest::newRow("posted by another thread") << Source::OtherThread;
+    QTest::newRow("a socket notifier's descriptor") << Source::Descriptor;
   }
   void PostedEventsReachTheNextSliceEnd() {
-    QFETCH(bool, otherThread);
+    QFETCH(Source, source);
     ProgramFolder folder(WithSetting(lurak::uitest::DefaultSettings(), "uspori", "0"));
     TfrmMain f(folder.Path());
     f.show();
@@ -117,7 +153,7 @@ class SliceDeliveryTest : public QObject {
     // Two thousand pings, each posted during the delivery of the one
     // before: two seconds of slice ends if each waited for the clock.
     constexpr size_t Wanted = 2000;
-    Relay relay(m, otherThread, Wanted);
+    Relay relay(m, source, Wanted);
     const bool stopped = WhileRunning(m, [&] { f.sbRunClick(); }, [&] { relay.Start(); }, 20);
     QVERIFY(stopped);
     const std::vector<uint64_t>& at = relay.Slices();
@@ -161,14 +197,14 @@ class SliceDeliveryTest : public QObject {
         if (m.RunState == lurak::ReqNone) lurak::Stop(m);
       }, Qt::QueuedConnection);
     });
-    const uint64_t passes0 = f.host().EventPasses();
+    const uint64_t passes0 = f.host().Gate().Passes();
     const uint64_t slices0 = m.SliceNumber;
     QElapsedTimer clock;
     clock.start();
     timer.start();
     f.sbRunClick();
     const qint64 ms = clock.elapsed();
-    const uint64_t passes = f.host().EventPasses() - passes0;
+    const uint64_t passes = f.host().Gate().Passes() - passes0;
     {
       const std::lock_guard<std::mutex> lock(mutex);
       finished = true;
@@ -182,7 +218,7 @@ class SliceDeliveryTest : public QObject {
     QVERIFY2(m.SliceNumber > firstSlice + 9, qPrintable(QString::number(m.SliceNumber - firstSlice)));
     // With nothing else waiting, a slice end passes through the loop only
     // when the millisecond has changed; without the gate, at every one.
-    if (f.host().SkipsIdlePasses()) {
+    if (f.host().Gate().Engaged()) {
       QVERIFY2(passes <= static_cast<uint64_t>(ms) + 20,
                qPrintable(QStringLiteral("%1 passes in %2 ms").arg(passes).arg(ms)));
     } else {

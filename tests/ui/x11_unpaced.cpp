@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "UiTestSupport.h"
+#include "ui/EventGate.h"
 #include "ui/MainForm.h"
 #include "ui/QtHost.h"
 
@@ -47,7 +48,8 @@ class TestX11Unpaced : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&form));
     lurak::Machine& m = form.machine();
     QCOMPARE(m.Config.uspori, 0);
-    QVERIFY(form.host().SkipsIdlePasses());
+    QVERIFY(form.host().Gate().Engaged());
+    QVERIFY(form.host().Gate().CountsWakeups());
     const QPoint stop = form.sbStop->mapToGlobal(form.sbStop->rect().center());
 
     // The steps, each taken once the one before has shown its effect; a
@@ -86,7 +88,7 @@ class TestX11Unpaced : public QObject {
     const bool stopped = WhileRunning(m, [&] { form.sbRunClick(); },
                                       [&] {
                                         slices0 = m.SliceNumber;
-                                        passes0 = form.host().EventPasses();
+                                        passes0 = form.host().Gate().Passes();
                                         clock.start();
                                         poll.start(1);
                                       });
@@ -99,7 +101,7 @@ class TestX11Unpaced : public QObject {
     // nothing of the display stays ready for ever.
     const qint64 ms = clock.elapsed();
     const uint64_t slices = m.SliceNumber - slices0;
-    const uint64_t passes = form.host().EventPasses() - passes0;
+    const uint64_t passes = form.host().Gate().Passes() - passes0;
     QVERIFY2(passes <= static_cast<uint64_t>(ms) + 100,
              qPrintable(QStringLiteral("%1 passes in %2 slices and %3 ms").arg(passes).arg(slices).arg(ms)));
   }
