@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   cc65
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  qt6-base-dev libgl-dev qt6-translations-l10n
+  qt6-base-dev libgl-dev qt6-translations-l10n libglib2.0-dev
   libsdl2-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool imagemagick openbox xclip x11-utils
