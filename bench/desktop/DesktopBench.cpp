@@ -9,7 +9,9 @@
 //    its slices. Beside the time: the share of the window's slice ends that
 //    made a pass of the event loop (the others found nothing waiting), and
 //    the host instructions per emulated cycle of each host, a count the
-//    machine's load does not change. QT_NO_GLIB=1 measures Qt's own event
+//    machine's load does not change, and the ratio of host processor cycles
+//    per emulated cycle (host_cycle_ratio), which leaves out the time the
+//    thread waits for a core. QT_NO_GLIB=1 measures Qt's own event
 //    dispatcher in place of GLib's (every slice end then makes a pass).
 //  - DesktopPacedIdle: the share of one processor core that the paced
 //    desktop host takes in an idle loop, from getrusage over 3 seconds.
@@ -103,21 +105,24 @@ double ThreadSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Host instructions this thread executes, user and kernel, where the
-// kernel lets a process count them (else always 0): a count the machine's
-// load does not change.
-class InstructionCounter {
+// A hardware count of this thread, user and kernel, where the kernel lets
+// a process count (else always 0): host instructions, which the machine's
+// load does not change, or host processor cycles, which leave out the time
+// the thread waits for a core (but not a slower clock or a colder cache).
+class HostCounter {
  public:
-  InstructionCounter() {
+  explicit HostCounter(uint64_t config) {
     perf_event_attr a{};
     a.type = PERF_TYPE_HARDWARE;
     a.size = sizeof a;
-    a.config = PERF_COUNT_HW_INSTRUCTIONS;
+    a.config = config;
     fd_ = static_cast<int>(syscall(SYS_perf_event_open, &a, 0, -1, -1, 0));
   }
-  ~InstructionCounter() {
+  ~HostCounter() {
     if (fd_ >= 0) close(fd_);
   }
+  HostCounter(const HostCounter&) = delete;
+  HostCounter& operator=(const HostCounter&) = delete;
   double Read() const {
     uint64_t n = 0;
     if (fd_ < 0 || read(fd_, &n, sizeof n) != sizeof n) return 0;
@@ -164,8 +169,10 @@ void BM_DesktopVsHeadless(benchmark::State& state) {
   lurak::Machine m("/nonexistent", host);
   host.machine = &m;
 
-  const InstructionCounter instructions;
+  const HostCounter instructions(PERF_COUNT_HW_INSTRUCTIONS);
+  const HostCounter hostCycles(PERF_COUNT_HW_CPU_CYCLES);
   double windowInstr = 0, headlessInstr = 0;
+  double windowHostCycles = 0, headlessHostCycles = 0;
   double windowSec = 0, headlessSec = 0;
   double windowCycles = 0, headlessCycles = 0;
   double windowPasses = 0;
@@ -180,16 +187,20 @@ void BM_DesktopVsHeadless(benchmark::State& state) {
     host.slices = 0;
     double t0 = ThreadSeconds();
     double i0 = instructions.Read();
+    double c0 = hostCycles.Read();
     lurak::Run(m);
+    headlessHostCycles += hostCycles.Read() - c0;
     headlessInstr += instructions.Read() - i0;
     headlessSec += ThreadSeconds() - t0;
     headlessCycles += static_cast<double>(host.slices) * m.Cpu.Period;
 
     t0 = ThreadSeconds();
     i0 = instructions.Read();
+    c0 = hostCycles.Read();
     const uint64_t passes0 = f.host().Gate().Passes();
     const uint64_t done = RunWindow(f, SlicesPerHost);
     windowPasses += static_cast<double>(f.host().Gate().Passes() - passes0);
+    windowHostCycles += hostCycles.Read() - c0;
     windowInstr += instructions.Read() - i0;
     windowSec += ThreadSeconds() - t0;
     windowCycles += static_cast<double>(done) * f.machine().Cpu.Period;
@@ -207,6 +218,9 @@ void BM_DesktopVsHeadless(benchmark::State& state) {
   state.counters["desktop_instr_per_cycle"] = windowInstr / windowCycles;
   state.counters["headless_instr_per_cycle"] = headlessInstr / headlessCycles;
   state.counters["instr_ratio"] = windowInstr > 0 ? (headlessInstr / headlessCycles) / (windowInstr / windowCycles) : 0;
+  // The same for host processor cycles.
+  state.counters["host_cycle_ratio"] =
+      windowHostCycles > 0 ? (headlessHostCycles / headlessCycles) / (windowHostCycles / windowCycles) : 0;
 }
 BENCHMARK(BM_DesktopVsHeadless)->Iterations(6)->UseRealTime()->Unit(benchmark::kMillisecond);
 
