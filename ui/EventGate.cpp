@@ -15,6 +15,8 @@ namespace {
 // The loop whose wake-ups are counted (the main thread's), and the count.
 std::atomic<GMainContext*> watchedContext{nullptr};
 std::atomic<uint64_t> wakeups{0};
+// Where this thread wants to learn which loop a wake-up of its own woke.
+thread_local GMainContext** probe = nullptr;
 
 }  // namespace
 
@@ -30,8 +32,9 @@ extern "C" __attribute__((visibility("default"))) void g_main_context_wakeup(GMa
     std::fputs("lurak: GLib's g_main_context_wakeup is missing\n", stderr);
     std::abort();
   }
-  GMainContext* watched = watchedContext.load(std::memory_order_relaxed);
-  if (watched != nullptr && (context == watched || context == nullptr)) wakeups.fetch_add(1, std::memory_order_acq_rel);
+  GMainContext* woken = context != nullptr ? context : g_main_context_default();
+  if (probe != nullptr) *probe = woken;
+  if (woken == watchedContext.load(std::memory_order_relaxed)) wakeups.fetch_add(1, std::memory_order_acq_rel);
   glib(context);
 }
 
@@ -39,15 +42,17 @@ namespace lurak::ui {
 
 EventGate::EventGate() {
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread());
-  // Qt's GLib dispatcher runs the main thread on GLib's default context.
   if (dispatcher == nullptr || !dispatcher->inherits("QEventDispatcherGlib")) return;
-  context_ = g_main_context_default();
-  watchedContext.store(context_, std::memory_order_relaxed);
-  // Whether the wake-ups come through the function above: one wake-up of
-  // the loop (the next pass finds nothing) must be counted.
-  const uint64_t before = wakeups.load(std::memory_order_acquire);
+  // One wake-up of the main thread's loop (the next pass finds nothing)
+  // shows which loop it is, and that its wake-ups come through the
+  // function above: else every slice end makes a pass.
+  GMainContext* woken = nullptr;
+  probe = &woken;
   dispatcher->wakeUp();
-  countsWakeups_ = wakeups.load(std::memory_order_acquire) != before;
+  probe = nullptr;
+  if (woken == nullptr) return;
+  context_ = woken;
+  watchedContext.store(context_, std::memory_order_relaxed);
   fds_.resize(8);
 }
 
@@ -79,9 +84,9 @@ void EventGate::PassDone(uint32_t nowMs) {
   if (n > static_cast<int>(fds_.size())) return;
   count_ = n;
   for (int i = 0; i < n; ++i) fds_[static_cast<size_t>(i)].revents = 0;
-  // The loop always watches its wake-up descriptor: alone, and with the
-  // wake-ups counted, there is nothing to poll.
-  poll_ = !(countsWakeups_ && n == 1);
+  // The loop always watches its wake-up descriptor, whose wake-ups are
+  // counted: alone, there is nothing to poll.
+  poll_ = n > 1;
   lastPassMs_ = nowMs;
   passed_ = true;
 }

@@ -17,10 +17,9 @@
 //    moved since the last one. Timers count in whole milliseconds and the
 //    loop's own wait is rounded to them, so none is delivered later than
 //    the loop itself would deliver it from a wait.
-// Where the loop is not GLib's (Qt built without it, or QT_NO_GLIB set),
-// every slice end makes a pass, as without the gate; where the wake-ups do
-// not come through this program's function, the loop's wake-up descriptor
-// is polled with the others.
+// Where the loop is not GLib's (Qt built without it, or QT_NO_GLIB set), or
+// its wake-ups do not come through this program's function, every slice end
+// makes a pass, as without the gate.
 #pragma once
 
 #include <cstdint>
@@ -47,18 +46,15 @@ class EventGate {
   // After the pass: notes the time and the descriptors the loop watches.
   void PassDone(uint32_t nowMs);
 
-  // Whether slice ends can skip passes at all, and whether they see the
-  // wake-ups without a system call.
+  // Whether slice ends can skip passes at all.
   bool Engaged() const { return context_ != nullptr; }
-  bool CountsWakeups() const { return countsWakeups_; }
   uint64_t Passes() const { return passes_; }
 
  private:
   _GMainContext* context_ = nullptr;
-  bool countsWakeups_ = false;
   std::vector<_GPollFD> fds_;
   int count_ = 0;      // descriptors the loop watches
-  bool poll_ = false;  // whether a slice end polls them
+  bool poll_ = false;  // whether a slice end polls them (any besides the wake-up's)
   bool passed_ = false;
   uint32_t lastPassMs_ = 0;
   uint64_t wakeupsSeen_ = 0;

@@ -130,11 +130,8 @@ class SliceDeliveryTest : public QObject {
   void TheGateIsUsedWhereTheLoopIsGLibs() {
     ProgramFolder folder(WithSetting(lurak::uitest::DefaultSettings(), "uspori", "0"));
     TfrmMain f(folder.Path());
-    const bool glib = qEnvironmentVariableIsEmpty("QT_NO_GLIB");
-    QCOMPARE(f.host().Gate().Engaged(), glib);
-    // With GLib's loop, the wake-ups are counted: an idle slice end makes no
-    // system call.
-    QCOMPARE(f.host().Gate().CountsWakeups(), glib);
+    // With GLib's loop, its wake-ups are counted: slice ends can skip passes.
+    QCOMPARE(f.host().Gate().Engaged(), qEnvironmentVariableIsEmpty("QT_NO_GLIB"));
   }
 
   void PostedEventsReachTheNextSliceEnd_data() {

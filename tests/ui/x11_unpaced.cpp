@@ -49,7 +49,6 @@ class TestX11Unpaced : public QObject {
     lurak::Machine& m = form.machine();
     QCOMPARE(m.Config.uspori, 0);
     QVERIFY(form.host().Gate().Engaged());
-    QVERIFY(form.host().Gate().CountsWakeups());
     const QPoint stop = form.sbStop->mapToGlobal(form.sbStop->rect().center());
 
     // The steps, each taken once the one before has shown its effect; a
