@@ -14,9 +14,9 @@
 //    descriptor is polled, without waiting, at every slice end (the desktop
 //    program has none);
 //  - timers have neither: a pass is due whenever the millisecond clock has
-//    moved since the last one. Timers count in whole milliseconds and the
-//    loop's own wait is rounded to them, so none is delivered later than
-//    the loop itself would deliver it from a wait.
+//    moved since the last one, so a timer fires at most a millisecond and a
+//    slice after it is due. Timers count in whole milliseconds, and the
+//    loop's own wait, rounded up to them, can be as late.
 // Where the loop is not GLib's (Qt built without it, or QT_NO_GLIB set), or
 // its wake-ups do not come through this program's function, every slice end
 // makes a pass, as without the gate.
