@@ -13,15 +13,24 @@
 #    MHz = (count2 - count1) x 45 / (t2 - t1) / 1e6, with t the wall time
 #    right after each key press went to the X server: the start-up cancels.
 #    The same figure from the captures' modification times is printed beside
-#    it. Then Stop is clicked (F10 must then capture the cleared screen) and
+#    it, and the figure per second of processor time of the program's main
+#    thread (from /proc at each press), which the machine's load changes
+#    far less. Where perf can count, also the host processor's cycles per
+#    emulated cycle of the main thread, counted from just after the first
+#    press to the second (the emulated cycles in that window from the wall
+#    time figure): independent of the host's clock rate and of the time
+#    others take from it. Then Stop is clicked (F10 must then capture the cleared screen) and
 #    Izlaz closes the window.
 #  - headless: lurak-run on the same folder for the cycles the desktop ran
 #    between its two presses; MHz from its own --stats (cycles over the
-#    processor's run time), its count checked against its cycles.
+#    processor's run time), its count checked against its cycles; and per
+#    second of the process's processor time (user + system), and its host
+#    cycles per emulated cycle where perf can count.
 # Each build folder gets PAIRS desktop/headless pairs; with several folders
 # the pairs are interleaved (pair 1 of every folder, then pair 2, ...), so
 # that a change of the machine's load falls on all of them alike. One line
-# per pair (MHz, ratio, load average), then each folder's median ratio.
+# per pair (MHz, ratio, load average, then the same per processor second and
+# the host cycles per emulated cycle), then each folder's median ratios.
 #
 # Run:  bench/desktop/outside.sh [--pairs N] [--first S] [--second S] BUILD...
 #   BUILD is a release build folder (holding bin/lurak-emulator and
@@ -80,6 +89,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/lurak-outside.XXXXXX")
 xvfb_pid=""
 wm_pid=""
 emu_pid=""
+perf_pid=""
 
 stop_pid() {
   local pid="$1"
@@ -94,6 +104,7 @@ stop_pid() {
 }
 
 cleanup() {
+  stop_pid "$perf_pid"
   stop_pid "$emu_pid"
   stop_pid "$wm_pid"
   stop_pid "$xvfb_pid"
@@ -157,6 +168,23 @@ calc() { awk "BEGIN { printf \"%.${2:-1}f\", $1 }"; }
 
 load_now() { cut -d' ' -f1-3 /proc/loadavg; }
 
+# The processor time (user + system) of the main thread of a process, in
+# clock ticks.
+Tick=$(getconf CLK_TCK)
+thread_ticks() { awk '{ print $14 + $15 }' "/proc/$1/task/$1/stat"; }
+
+# perf's figures from its report: "N cycles" and "S seconds time elapsed".
+perf_value() { awk -v k="$1" '$2 == k && $1 ~ /^[0-9]+$/ { print $1 }' "$2"; }
+perf_elapsed() { awk '$2 == "seconds" && $3 == "time" { print $1 }' "$1"; }
+# Whether perf counts host cycles here (it needs the kernel's leave and a
+# processor, or a virtual machine, that has the counters).
+use_perf=""
+if command -v perf >/dev/null 2>&1 &&
+  LC_ALL=C perf stat -e cycles -o "$work/perf-probe" -- true >/dev/null 2>&1 &&
+  [ -n "$(perf_value cycles "$work/perf-probe")" ]; then
+  use_perf=yes
+fi
+
 # lurak-run's reported line "NAME: VALUE".
 stat_value() { awk -v k="$1:" '$1 == k { print $2 }' <<<"$2"; }
 # The counter bytes from --print-memory 6000:4 as one number.
@@ -206,9 +234,10 @@ start_display() {
 
 # --- One desktop run ---------------------------------------------------------
 
-# Sets D_MHZ, D_MTIME_MHZ and D_CYCLES.
+# Sets D_MHZ, D_MTIME_MHZ, D_CPU_MHZ, D_CYCLES and D_HOST (host cycles per
+# emulated cycle, or n/a).
 desktop_run() {
-  local bin="$1" dir="$work/desktop" wid t_run t1 t2 m1 m2 c1 c2 c3
+  local bin="$1" dir="$work/desktop" wid t_run t1 t2 m1 m2 c1 c2 c3 p1 p2
   rm -rf "$dir"
   cp -r "$folder" "$dir"
   cp "$bin/lurak-emulator" "$dir/"
@@ -223,13 +252,15 @@ desktop_run() {
   xdotool mousemove --window "$wid" 15 15 click 1
   t_run=$EPOCHREALTIME
 
-  press_f10() {  # waits until SECONDS after the run, presses; prints the time
+  press_f10() {  # waits until SECONDS after the run, presses; prints the time and the main thread's ticks
     local at="$1"
     sleep "$(calc "$t_run + $at - ${EPOCHREALTIME}" 3 | sed 's/^-.*/0/')"
     xdotool keydown F10
     local t=$EPOCHREALTIME
+    local p
+    p=$(thread_ticks "$emu_pid")
     xdotool keyup F10
-    echo "$t"
+    echo "$t $p"
   }
   wait_capture() {  # waits for capture.bmp, moves it to $1
     local _
@@ -243,9 +274,18 @@ desktop_run() {
     die "F10 wrote no capture.bmp within 10 s ($2): $(cat "$dir/out.log")"
   }
 
-  t1=$(press_f10 "$first")
+  read -r t1 p1 <<<"$(press_f10 "$first")"
+  if [ -n "$use_perf" ]; then
+    LC_ALL=C perf stat -e cycles -t "$emu_pid" -o "$dir/perf.txt" >/dev/null 2>&1 &
+    perf_pid=$!
+  fi
   wait_capture "$dir/capture1.bmp" "first press, machine running"
-  t2=$(press_f10 "$second")
+  read -r t2 p2 <<<"$(press_f10 "$second")"
+  if [ -n "$perf_pid" ]; then
+    kill -INT "$perf_pid" 2>/dev/null || true
+    wait "$perf_pid" 2>/dev/null || true
+    perf_pid=""
+  fi
   wait_capture "$dir/capture2.bmp" "second press, machine running"
   m1=$(stat -c %.6Y "$dir/capture1.bmp")
   m2=$(stat -c %.6Y "$dir/capture2.bmp")
@@ -278,20 +318,33 @@ desktop_run() {
   fi
   stop_pid "$emu_pid"
   emu_pid=""
+perf_pid=""
 
   local counts=$(((c2 - c1) & 0xFFFFFFFF))
   D_CYCLES=$((counts * CyclesPerCount))
   D_MHZ=$(calc "$D_CYCLES / ($t2 - $t1) / 1e6")
   D_MTIME_MHZ=$(calc "$D_CYCLES / ($m2 - $m1) / 1e6")
+  D_CPU_MHZ=$(calc "$D_CYCLES / (($p2 - $p1) / $Tick) / 1e6")
+  D_HOST=n/a
+  if [ -n "$use_perf" ]; then
+    local host elapsed
+    host=$(perf_value cycles "$dir/perf.txt")
+    elapsed=$(perf_elapsed "$dir/perf.txt")
+    if [ -n "$host" ] && [ -n "$elapsed" ]; then D_HOST=$(calc "$host / ($D_MHZ * 1e6 * $elapsed)" 3); fi
+  fi
 }
 
 # --- One headless run ------------------------------------------------------
 
-# Runs `cycles` cycles; sets H_MHZ.
+# Runs `cycles` cycles; sets H_MHZ, H_CPU_MHZ and H_HOST.
 headless_run() {
-  local bin="$1" cycles="$2" out count done
-  out=$("$bin/lurak-run" --dir "$folder" --cycles "$cycles" --stats --print-memory 6000:4) ||
-    die "$bin/lurak-run failed: $out"
+  local bin="$1" cycles="$2" out count done user sys TIMEFORMAT='%3U %3S' counting=()
+  [ -z "$use_perf" ] || counting=(env LC_ALL=C perf stat -e cycles -o "$work/headless.perf" --)
+  { time "${counting[@]}" "$bin/lurak-run" --dir "$folder" --cycles "$cycles" --stats --print-memory 6000:4 \
+    >"$work/headless.out" 2>&1; } 2>"$work/headless.time" ||
+    die "$bin/lurak-run failed: $(cat "$work/headless.out")"
+  out=$(cat "$work/headless.out")
+  read -r user sys <"$work/headless.time"
   done=$(stat_value cycles "$out")
   count=$(printed_count "$out")
   # From 0xFFFFFFFF: count + 1 passes that have stored their low byte, the
@@ -301,6 +354,13 @@ headless_run() {
   [ "$off" -ge -"$CyclesPerCount" ] && [ "$off" -le "$CyclesPerCount" ] ||
     die "lurak-run counted $passes passes in $done cycles, not $CyclesPerCount cycles a count"
   H_MHZ=$(stat_value MHz "$out")
+  H_CPU_MHZ=$(calc "$done / ($user + $sys) / 1e6")
+  H_HOST=n/a
+  if [ -n "$use_perf" ]; then
+    local host
+    host=$(perf_value cycles "$work/headless.perf")
+    [ -z "$host" ] || H_HOST=$(calc "$host / $done" 3)
+  fi
 }
 
 # --- The runs ----------------------------------------------------------------
@@ -311,7 +371,7 @@ start_display
 echo "display $DISPLAY, presses at ${first} s and ${second} s after Run, $pairs pairs a build"
 echo "load at start: $(load_now), $(nproc) processors"
 
-declare -A ratios
+declare -A ratios cpu_ratios host_ratios
 for pair in $(seq "$pairs"); do
   for i in "${!bins[@]}"; do
     bin="${bins[$i]}"
@@ -319,15 +379,29 @@ for pair in $(seq "$pairs"); do
     desktop_run "$bin"
     headless_run "$bin" "$D_CYCLES"
     ratio=$(calc "$D_MHZ / $H_MHZ" 3)
+    cpu_ratio=$(calc "$D_CPU_MHZ / $H_CPU_MHZ" 3)
     ratios[$i]="${ratios[$i]:-} $ratio"
-    printf '%s pair %d: desktop %s MHz (by capture times %s), headless %s MHz, ratio %s, load %s\n' \
+    cpu_ratios[$i]="${cpu_ratios[$i]:-} $cpu_ratio"
+    printf '%s pair %d: desktop %s MHz (by capture times %s), headless %s MHz, ratio %s, load %s;' \
       "${builds[$i]}" "$pair" "$D_MHZ" "$D_MTIME_MHZ" "$H_MHZ" "$ratio" "$load0"
+    printf ' per processor second: desktop %s, headless %s, ratio %s' "$D_CPU_MHZ" "$H_CPU_MHZ" "$cpu_ratio"
+    if [ "$D_HOST" != n/a ] && [ "$H_HOST" != n/a ]; then
+      host_ratio=$(calc "$H_HOST / $D_HOST" 3)
+      host_ratios[$i]="${host_ratios[$i]:-} $host_ratio"
+      printf '; host cycles per emulated cycle: desktop %s, headless %s, ratio %s' "$D_HOST" "$H_HOST" "$host_ratio"
+    fi
+    echo
   done
 done
 
+median() {
+  tr ' ' '\n' <<<"$1" | grep . | sort -n |
+    awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 for i in "${!bins[@]}"; do
-  median=$(tr ' ' '\n' <<<"${ratios[$i]}" | grep . | sort -n |
-    awk '{ v[NR] = $1 } END { printf "%.3f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }')
-  echo "${builds[$i]}: median ratio $median (ratios:${ratios[$i]})"
+  line="${builds[$i]}: median ratio $(median "${ratios[$i]}") (ratios:${ratios[$i]});"
+  line+=" per processor second $(median "${cpu_ratios[$i]}") (ratios:${cpu_ratios[$i]})"
+  [ -z "${host_ratios[$i]:-}" ] || line+="; by host cycles $(median "${host_ratios[$i]}") (ratios:${host_ratios[$i]})"
+  echo "$line"
 done
 echo "load at end: $(load_now)"
