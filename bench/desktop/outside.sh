@@ -19,18 +19,23 @@
 #    emulated cycle of the main thread, counted from just after the first
 #    press to the second (the emulated cycles in that window from the wall
 #    time figure): independent of the host's clock rate and of the time
-#    others take from it. Then Stop is clicked (F10 must then capture the cleared screen) and
+#    others take from it, though not of what shares the core with it (a
+#    busy sibling thread, the caches); and the host instructions per
+#    emulated cycle, the work each host does, which no load changes.
+#    Then Stop is clicked (F10 must then capture the cleared screen) and
 #    Izlaz closes the window.
 #  - headless: lurak-run on the same folder for the cycles the desktop ran
 #    between its two presses; MHz from its own --stats (cycles over the
 #    processor's run time), its count checked against its cycles; and per
 #    second of the process's processor time (user + system), and its host
-#    cycles per emulated cycle where perf can count.
+#    cycles and instructions per emulated cycle where perf can count.
 # Each build folder gets PAIRS desktop/headless pairs; with several folders
 # the pairs are interleaved (pair 1 of every folder, then pair 2, ...), so
 # that a change of the machine's load falls on all of them alike. One line
 # per pair (MHz, ratio, load average, then the same per processor second and
-# the host cycles per emulated cycle), then each folder's median ratios.
+# the host cycles and instructions per emulated cycle), then each folder's
+# median ratios. The ratios are headless over desktop for the host figures,
+# so that each is a speed ratio: 1.0 means the desktop as fast as headless.
 #
 # Run:  bench/desktop/outside.sh [--pairs N] [--first S] [--second S] BUILD...
 #   BUILD is a release build folder (holding bin/lurak-emulator and
@@ -234,8 +239,8 @@ start_display() {
 
 # --- One desktop run ---------------------------------------------------------
 
-# Sets D_MHZ, D_MTIME_MHZ, D_CPU_MHZ, D_CYCLES and D_HOST (host cycles per
-# emulated cycle, or n/a).
+# Sets D_MHZ, D_MTIME_MHZ, D_CPU_MHZ, D_CYCLES, and D_HOST and D_INSTR (host
+# cycles and instructions per emulated cycle, or n/a).
 desktop_run() {
   local bin="$1" dir="$work/desktop" wid t_run t1 t2 m1 m2 c1 c2 c3 p1 p2
   rm -rf "$dir"
@@ -276,7 +281,7 @@ desktop_run() {
 
   read -r t1 p1 <<<"$(press_f10 "$first")"
   if [ -n "$use_perf" ]; then
-    LC_ALL=C perf stat -e cycles -t "$emu_pid" -o "$dir/perf.txt" >/dev/null 2>&1 &
+    LC_ALL=C perf stat -e cycles,instructions -t "$emu_pid" -o "$dir/perf.txt" >/dev/null 2>&1 &
     perf_pid=$!
   fi
   wait_capture "$dir/capture1.bmp" "first press, machine running"
@@ -326,20 +331,25 @@ perf_pid=""
   D_MTIME_MHZ=$(calc "$D_CYCLES / ($m2 - $m1) / 1e6")
   D_CPU_MHZ=$(calc "$D_CYCLES / (($p2 - $p1) / $Tick) / 1e6")
   D_HOST=n/a
+  D_INSTR=n/a
   if [ -n "$use_perf" ]; then
-    local host elapsed
+    local host instr elapsed
     host=$(perf_value cycles "$dir/perf.txt")
+    instr=$(perf_value instructions "$dir/perf.txt")
     elapsed=$(perf_elapsed "$dir/perf.txt")
-    if [ -n "$host" ] && [ -n "$elapsed" ]; then D_HOST=$(calc "$host / ($D_MHZ * 1e6 * $elapsed)" 3); fi
+    if [ -n "$host" ] && [ -n "$instr" ] && [ -n "$elapsed" ]; then
+      D_HOST=$(calc "$host / ($D_MHZ * 1e6 * $elapsed)" 3)
+      D_INSTR=$(calc "$instr / ($D_MHZ * 1e6 * $elapsed)" 3)
+    fi
   fi
 }
 
 # --- One headless run ------------------------------------------------------
 
-# Runs `cycles` cycles; sets H_MHZ, H_CPU_MHZ and H_HOST.
+# Runs `cycles` cycles; sets H_MHZ, H_CPU_MHZ, H_HOST and H_INSTR.
 headless_run() {
   local bin="$1" cycles="$2" out count done user sys TIMEFORMAT='%3U %3S' counting=()
-  [ -z "$use_perf" ] || counting=(env LC_ALL=C perf stat -e cycles -o "$work/headless.perf" --)
+  [ -z "$use_perf" ] || counting=(env LC_ALL=C perf stat -e cycles,instructions -o "$work/headless.perf" --)
   { time "${counting[@]}" "$bin/lurak-run" --dir "$folder" --cycles "$cycles" --stats --print-memory 6000:4 \
     >"$work/headless.out" 2>&1; } 2>"$work/headless.time" ||
     die "$bin/lurak-run failed: $(cat "$work/headless.out")"
@@ -356,10 +366,15 @@ headless_run() {
   H_MHZ=$(stat_value MHz "$out")
   H_CPU_MHZ=$(calc "$done / ($user + $sys) / 1e6")
   H_HOST=n/a
+  H_INSTR=n/a
   if [ -n "$use_perf" ]; then
-    local host
+    local host instr
     host=$(perf_value cycles "$work/headless.perf")
-    [ -z "$host" ] || H_HOST=$(calc "$host / $done" 3)
+    instr=$(perf_value instructions "$work/headless.perf")
+    if [ -n "$host" ] && [ -n "$instr" ]; then
+      H_HOST=$(calc "$host / $done" 3)
+      H_INSTR=$(calc "$instr / $done" 3)
+    fi
   fi
 }
 
@@ -371,7 +386,7 @@ start_display
 echo "display $DISPLAY, presses at ${first} s and ${second} s after Run, $pairs pairs a build"
 echo "load at start: $(load_now), $(nproc) processors"
 
-declare -A ratios cpu_ratios host_ratios
+declare -A ratios cpu_ratios host_ratios instr_ratios
 for pair in $(seq "$pairs"); do
   for i in "${!bins[@]}"; do
     bin="${bins[$i]}"
@@ -388,7 +403,11 @@ for pair in $(seq "$pairs"); do
     if [ "$D_HOST" != n/a ] && [ "$H_HOST" != n/a ]; then
       host_ratio=$(calc "$H_HOST / $D_HOST" 3)
       host_ratios[$i]="${host_ratios[$i]:-} $host_ratio"
+      instr_ratio=$(calc "$H_INSTR / $D_INSTR" 3)
+      instr_ratios[$i]="${instr_ratios[$i]:-} $instr_ratio"
       printf '; host cycles per emulated cycle: desktop %s, headless %s, ratio %s' "$D_HOST" "$H_HOST" "$host_ratio"
+      printf '; host instructions per emulated cycle: desktop %s, headless %s, ratio %s' \
+        "$D_INSTR" "$H_INSTR" "$instr_ratio"
     fi
     echo
   done
@@ -402,6 +421,8 @@ for i in "${!bins[@]}"; do
   line="${builds[$i]}: median ratio $(median "${ratios[$i]}") (ratios:${ratios[$i]});"
   line+=" per processor second $(median "${cpu_ratios[$i]}") (ratios:${cpu_ratios[$i]})"
   [ -z "${host_ratios[$i]:-}" ] || line+="; by host cycles $(median "${host_ratios[$i]}") (ratios:${host_ratios[$i]})"
+  [ -z "${instr_ratios[$i]:-}" ] ||
+    line+="; by host instructions $(median "${instr_ratios[$i]}") (ratios:${instr_ratios[$i]})"
   echo "$line"
 done
 echo "load at end: $(load_now)"
