@@ -12,16 +12,17 @@
 #    later, and the two counts are read from the two capture.bmp files.
 #    MHz = (count2 - count1) x 45 / (t2 - t1) / 1e6, with t the wall time
 #    right after each key press went to the X server: the start-up cancels.
-#    The same figure from the captures' modification times is printed beside
-#    it, and the figure per second of processor time of the program's main
-#    thread (from /proc at each press), which the machine's load changes
-#    far less. Where perf can count, also the host processor's cycles per
-#    emulated cycle of the main thread, counted from just after the first
-#    press to the second (the emulated cycles in that window from the wall
-#    time figure): independent of the host's clock rate and of the time
-#    others take from it, though not of what shares the core with it (a
-#    busy sibling thread, the caches); and the host instructions per
-#    emulated cycle, the work each host does, which no load changes.
+#    Beside it: the same from the captures' modification times (a coarse
+#    file clock, a few milliseconds) and the time from each press to its
+#    capture, which shows how soon the key is taken while the machine runs
+#    unpaced; the figure per second of processor time of the program's main
+#    thread (from /proc at each press), which the machine's load changes far
+#    less; and, where perf can count, the main thread's host cycles and host
+#    instructions per emulated cycle from just after the first press to the
+#    second (the emulated cycles in that window from the wall-time figure).
+#    Host cycles do not depend on the clock rate or on the time others take,
+#    but still on what shares the core and the caches; host instructions are
+#    the work done, which no load changes.
 #    Then Stop is clicked (F10 must then capture the cleared screen) and
 #    Izlaz closes the window.
 #  - headless: lurak-run on the same folder for the cycles the desktop ran
@@ -36,11 +37,17 @@
 # the host cycles and instructions per emulated cycle), then each folder's
 # median ratios. The ratios are headless over desktop for the host figures,
 # so that each is a speed ratio: 1.0 means the desktop as fast as headless.
+# lurak-run's processor core is built over its own bus type, and does a few
+# per cent fewer host instructions per emulated cycle than the machine's
+# (7.64 against 7.99 on this loop, where bin/lurak-bench-desktop runs both
+# hosts over the machine's): by instructions the desktop stays below 1.0
+# even with a host that costs nothing.
 #
 # Run:  bench/desktop/outside.sh [--pairs N] [--first S] [--second S] BUILD...
 #   BUILD is a release build folder (holding bin/lurak-emulator and
 #   bin/lurak-run) or its bin folder. Needs Xvfb, openbox, xdotool and xprop
-#   (scripts/setup.sh installs them). Takes about 20 s a pair.
+#   (scripts/setup.sh installs them); perf for the host figures (optional).
+#   Takes about 15 s a pair and folder.
 # Example, a commit against another (two worktrees, each built with
 #   scripts/build.sh build -DCMAKE_BUILD_TYPE=Release):
 #   bench/desktop/outside.sh /work/before/build build
@@ -77,7 +84,7 @@ done
 awk -v a="$first" -v b="$second" 'BEGIN { exit !(a + 0 > 0 && b + 0 > a + 0) }' ||
   die "--first and --second need 0 < first < second"
 
-for tool in Xvfb openbox xdotool xprop od awk stat cmp timeout; do
+for tool in Xvfb openbox xdotool xprop od awk stat timeout getconf; do
   command -v "$tool" >/dev/null 2>&1 || die "$tool is missing (scripts/setup.sh installs it)"
 done
 
@@ -239,8 +246,9 @@ start_display() {
 
 # --- One desktop run ---------------------------------------------------------
 
-# Sets D_MHZ, D_MTIME_MHZ, D_CPU_MHZ, D_CYCLES, and D_HOST and D_INSTR (host
-# cycles and instructions per emulated cycle, or n/a).
+# Sets D_MHZ, D_MTIME_MHZ, D_LATENCY (from each press to its capture's
+# time), D_CPU_MHZ, D_CYCLES, and D_HOST and D_INSTR (host cycles and
+# instructions per emulated cycle, or n/a).
 desktop_run() {
   local bin="$1" dir="$work/desktop" wid t_run t1 t2 m1 m2 c1 c2 c3 p1 p2
   rm -rf "$dir"
@@ -260,11 +268,11 @@ desktop_run() {
   press_f10() {  # waits until SECONDS after the run, presses; prints the time and the main thread's ticks
     local at="$1"
     sleep "$(calc "$t_run + $at - ${EPOCHREALTIME}" 3 | sed 's/^-.*/0/')"
-    xdotool keydown F10
+    xdotool keydown --delay 0 F10
     local t=$EPOCHREALTIME
     local p
     p=$(thread_ticks "$emu_pid")
-    xdotool keyup F10
+    xdotool keyup --delay 0 F10
     echo "$t $p"
   }
   wait_capture() {  # waits for capture.bmp, moves it to $1
@@ -329,6 +337,7 @@ perf_pid=""
   D_CYCLES=$((counts * CyclesPerCount))
   D_MHZ=$(calc "$D_CYCLES / ($t2 - $t1) / 1e6")
   D_MTIME_MHZ=$(calc "$D_CYCLES / ($m2 - $m1) / 1e6")
+  D_LATENCY="$(calc "($m1 - $t1) * 1000" 0) ms, $(calc "($m2 - $t2) * 1000" 0) ms"
   D_CPU_MHZ=$(calc "$D_CYCLES / (($p2 - $p1) / $Tick) / 1e6")
   D_HOST=n/a
   D_INSTR=n/a
@@ -397,8 +406,8 @@ for pair in $(seq "$pairs"); do
     cpu_ratio=$(calc "$D_CPU_MHZ / $H_CPU_MHZ" 3)
     ratios[$i]="${ratios[$i]:-} $ratio"
     cpu_ratios[$i]="${cpu_ratios[$i]:-} $cpu_ratio"
-    printf '%s pair %d: desktop %s MHz (by capture times %s), headless %s MHz, ratio %s, load %s;' \
-      "${builds[$i]}" "$pair" "$D_MHZ" "$D_MTIME_MHZ" "$H_MHZ" "$ratio" "$load0"
+    printf '%s pair %d: desktop %s MHz (by capture times %s; F10 to capture %s), headless %s MHz, ratio %s, load %s;' \
+      "${builds[$i]}" "$pair" "$D_MHZ" "$D_MTIME_MHZ" "$D_LATENCY" "$H_MHZ" "$ratio" "$load0"
     printf ' per processor second: desktop %s, headless %s, ratio %s' "$D_CPU_MHZ" "$H_CPU_MHZ" "$cpu_ratio"
     if [ "$D_HOST" != n/a ] && [ "$H_HOST" != n/a ]; then
       host_ratio=$(calc "$H_HOST / $D_HOST" 3)
