@@ -13,8 +13,8 @@
 #    MHz = (count2 - count1) x 45 / (t2 - t1) / 1e6, with t the wall time
 #    right after each key press went to the X server: the start-up cancels.
 #    Beside it: the same from the captures' modification times (a coarse
-#    file clock, a few milliseconds) and the time from each press to its
-#    capture, which shows how soon the key is taken while the machine runs
+#    file clock, a few milliseconds) and the time from the start of each
+#    press (xdotool's own start included) to its capture, which shows how soon the key is taken while the machine runs
 #    unpaced; the figure per second of processor time of the program's main
 #    thread (from /proc at each press), which the machine's load changes far
 #    less; and, where perf can count, the main thread's host cycles and host
@@ -250,7 +250,7 @@ start_display() {
 # time), D_CPU_MHZ, D_CYCLES, and D_HOST and D_INSTR (host cycles and
 # instructions per emulated cycle, or n/a).
 desktop_run() {
-  local bin="$1" dir="$work/desktop" wid t_run t1 t2 m1 m2 c1 c2 c3 p1 p2
+  local bin="$1" dir="$work/desktop" wid t_run s1 s2 t1 t2 m1 m2 c1 c2 c3 p1 p2
   rm -rf "$dir"
   cp -r "$folder" "$dir"
   cp "$bin/lurak-emulator" "$dir/"
@@ -265,15 +265,18 @@ desktop_run() {
   xdotool mousemove --window "$wid" 15 15 click 1
   t_run=$EPOCHREALTIME
 
-  press_f10() {  # waits until SECONDS after the run, presses; prints the time and the main thread's ticks
-    local at="$1"
+  # Waits until SECONDS after the run and presses; prints the time the
+  # press was started, the time it had gone to the server and the main
+  # thread's ticks then.
+  press_f10() {
+    local at="$1" t0 t p
     sleep "$(calc "$t_run + $at - ${EPOCHREALTIME}" 3 | sed 's/^-.*/0/')"
+    t0=$EPOCHREALTIME
     xdotool keydown --delay 0 F10
-    local t=$EPOCHREALTIME
-    local p
+    t=$EPOCHREALTIME
     p=$(thread_ticks "$emu_pid")
     xdotool keyup --delay 0 F10
-    echo "$t $p"
+    echo "$t0 $t $p"
   }
   wait_capture() {  # waits for capture.bmp, moves it to $1
     local _
@@ -287,13 +290,13 @@ desktop_run() {
     die "F10 wrote no capture.bmp within 10 s ($2): $(cat "$dir/out.log")"
   }
 
-  read -r t1 p1 <<<"$(press_f10 "$first")"
+  read -r s1 t1 p1 <<<"$(press_f10 "$first")"
   if [ -n "$use_perf" ]; then
     LC_ALL=C perf stat -e cycles,instructions -t "$emu_pid" -o "$dir/perf.txt" >/dev/null 2>&1 &
     perf_pid=$!
   fi
   wait_capture "$dir/capture1.bmp" "first press, machine running"
-  read -r t2 p2 <<<"$(press_f10 "$second")"
+  read -r s2 t2 p2 <<<"$(press_f10 "$second")"
   if [ -n "$perf_pid" ]; then
     kill -INT "$perf_pid" 2>/dev/null || true
     wait "$perf_pid" 2>/dev/null || true
@@ -337,7 +340,7 @@ perf_pid=""
   D_CYCLES=$((counts * CyclesPerCount))
   D_MHZ=$(calc "$D_CYCLES / ($t2 - $t1) / 1e6")
   D_MTIME_MHZ=$(calc "$D_CYCLES / ($m2 - $m1) / 1e6")
-  D_LATENCY="$(calc "($m1 - $t1) * 1000" 0) ms, $(calc "($m2 - $t2) * 1000" 0) ms"
+  D_LATENCY="$(calc "($m1 - $s1) * 1000" 0) ms, $(calc "($m2 - $s2) * 1000" 0) ms"
   D_CPU_MHZ=$(calc "$D_CYCLES / (($p2 - $p1) / $Tick) / 1e6")
   D_HOST=n/a
   D_INSTR=n/a
