@@ -14,10 +14,10 @@
 #    right after each key press went to the X server: the start-up cancels.
 #    Beside it: the same from the captures' modification times (a coarse
 #    file clock, a few milliseconds) and the time from the start of each
-#    press (xdotool's own start included) to its capture, which shows how soon the key is taken while the machine runs
-#    unpaced; the figure per second of processor time of the program's main
-#    thread (from /proc at each press), which the machine's load changes far
-#    less; and, where perf can count, the main thread's host cycles and host
+#    press (xdotool's own start included) to its capture, which shows how
+#    soon the key is taken while the machine runs unpaced; the figure per
+#    second of processor time of the program's main thread (from /proc at
+#    each press), which the machine's load changes far less; and, where perf can count, the main thread's host cycles and host
 #    instructions per emulated cycle from just after the first press to the
 #    second (the emulated cycles in that window from the wall-time figure).
 #    Host cycles do not depend on the clock rate or on the time others take,
@@ -37,11 +37,9 @@
 # the host cycles and instructions per emulated cycle), then each folder's
 # median ratios. The ratios are headless over desktop for the host figures,
 # so that each is a speed ratio: 1.0 means the desktop as fast as headless.
-# lurak-run's processor core is built over its own bus type, and does a few
-# per cent fewer host instructions per emulated cycle than the machine's
-# (7.64 against 7.99 on this loop, where bin/lurak-bench-desktop runs both
-# hosts over the machine's): by instructions the desktop stays below 1.0
-# even with a host that costs nothing.
+# lurak-run builds the processor's run loop over a bus type of its own (it
+# counts the budget's moves) with the library's options: on this loop it does
+# the machine's 7.99 host instructions per emulated cycle.
 #
 # Run:  bench/desktop/outside.sh [--pairs N] [--first S] [--second S] BUILD...
 #   BUILD is a release build folder (holding bin/lurak-emulator and
@@ -50,7 +48,7 @@
 #   Takes about 15 s a pair and folder.
 # Example, a commit against another (two worktrees, each built with
 #   scripts/build.sh build -DCMAKE_BUILD_TYPE=Release):
-#   bench/desktop/outside.sh /work/before/build build
+#   bench/desktop/outside.sh ../before/build build
 set -euo pipefail
 
 pairs=3
