@@ -60,8 +60,10 @@ EventGate::~EventGate() = default;
 
 bool EventGate::PassDue(uint32_t nowMs) {
   const uint64_t woken = wakeups.load(std::memory_order_acquire);
+  // The loop always watches its wake-up descriptor, whose wake-ups are
+  // counted: only others are worth a poll.
   const bool due = context_ == nullptr || !passed_ || nowMs != lastPassMs_ || woken != wakeupsSeen_ ||
-                   (poll_ && g_poll(fds_.data(), static_cast<guint>(count_), 0) != 0);
+                   (count_ > 1 && g_poll(fds_.data(), static_cast<guint>(count_), 0) != 0);
   // What wakes the loop from here on is for the next pass.
   if (due) wakeupsSeen_ = woken;
   return due;
@@ -83,10 +85,6 @@ void EventGate::PassDone(uint32_t nowMs) {
   g_main_context_release(context_);
   if (n > static_cast<int>(fds_.size())) return;
   count_ = n;
-  for (int i = 0; i < n; ++i) fds_[static_cast<size_t>(i)].revents = 0;
-  // The loop always watches its wake-up descriptor, whose wake-ups are
-  // counted: alone, there is nothing to poll.
-  poll_ = n > 1;
   lastPassMs_ = nowMs;
   passed_ = true;
 }

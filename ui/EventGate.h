@@ -53,8 +53,7 @@ class EventGate {
  private:
   _GMainContext* context_ = nullptr;
   std::vector<_GPollFD> fds_;
-  int count_ = 0;      // descriptors the loop watches
-  bool poll_ = false;  // whether a slice end polls them (any besides the wake-up's)
+  int count_ = 0;  // descriptors the loop watches, its wake-up's among them
   bool passed_ = false;
   uint32_t lastPassMs_ = 0;
   uint64_t wakeupsSeen_ = 0;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -77,6 +78,17 @@ class ProgramFolder {
  private:
   QTemporaryDir dir_;
 };
+
+// Runs a tool (xdotool, xclip) to its end, given `input` on its standard
+// input; false when it failed.
+inline bool RunTool(const QString& program, const QStringList& args, const QByteArray& input = {}) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForStarted()) return false;
+  if (!input.isEmpty()) p.write(input);
+  p.closeWriteChannel();
+  return p.waitForFinished() && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
 
 inline constexpr int LoopStart = 0xE00E;
 inline constexpr int LoopEnd = 0xE016;

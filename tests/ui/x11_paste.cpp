@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -17,19 +16,10 @@
 
 using lurak::ui::TfrmMain;
 using lurak::uitest::FreeRomFolder;
+using lurak::uitest::RunTool;
 using lurak::uitest::RunUntil;
 
 namespace {
-
-// Runs an X tool to its end; false when it failed.
-bool Tool(const QString& program, const QStringList& args, const QByteArray& input = {}) {
-  QProcess p;
-  p.start(program, args);
-  if (!p.waitForStarted()) return false;
-  if (!input.isEmpty()) p.write(input);
-  p.closeWriteChannel();
-  return p.waitForFinished() && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 QString Num(int v) { return QString::number(v); }
 
@@ -91,13 +81,13 @@ void TestX11Paste::insertPastesAnotherProgramsClipboard() {
   QVERIFY(QTest::qWaitForWindowActive(&form));
   // xclip owns the clipboard in the background until another owner takes it.
   const QByteArray text = "mon\nE 1000 61 62 63\n";
-  QVERIFY(Tool(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard")}, text));
+  QVERIFY(RunTool(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard")}, text));
   QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(text));
 
   lurak::Machine& m = form.machine();
   bool pressed = false;
   QVERIFY(RunUntil(
-      form, [&] { pressed = Tool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Insert")}); },
+      form, [&] { pressed = RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Insert")}); },
       [&] { return !form.IsPasting() && Stored(m, 0x1000, {0x61, 0x62, 0x63}); }));
   QVERIFY(pressed);
   QCOMPARE(m.KeyState[lurak::VkInsert], uint8_t{0});
@@ -125,7 +115,7 @@ void TestX11Paste::textDraggedOntoTheWindowIsTyped() {
   // Inside the drag: over the window, on until the window has seen the drag
   // move, then the button is let go there.
   source.onDrag = [&] {
-    toolsRan = toolsRan && Tool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+    toolsRan = toolsRan && RunTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
                                                            Num(to.x() - 10), Num(to.y() - 10)});
     QTimer* step = new QTimer(&source);
     int nudge = 0;
@@ -133,16 +123,16 @@ void TestX11Paste::textDraggedOntoTheWindowIsTyped() {
       if (!watch.moved) {
         // Keep moving a little over the window until the drag reaches it.
         ++nudge;
-        toolsRan = toolsRan && Tool(QStringLiteral("xdotool"),
+        toolsRan = toolsRan && RunTool(QStringLiteral("xdotool"),
                                     {QStringLiteral("mousemove"), Num(to.x() + nudge % 5), Num(to.y())});
         if (nudge < 100) return;
       }
       step->stop();
-      toolsRan = toolsRan && Tool(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+      toolsRan = toolsRan && RunTool(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
     });
     step->start(20);
   };
-  QVERIFY(Tool(QStringLiteral("xdotool"),
+  QVERIFY(RunTool(QStringLiteral("xdotool"),
                {QStringLiteral("mousemove"), QStringLiteral("--sync"), Num(from.x()), Num(from.y()),
                 QStringLiteral("mousedown"), QStringLiteral("1")}));
   QTRY_VERIFY_WITH_TIMEOUT(form.machine().Typing.Remaining() == static_cast<size_t>(source.text.size()), 20000);

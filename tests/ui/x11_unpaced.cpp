@@ -4,7 +4,6 @@
 // slice ends skip the event loop's pass.
 #include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -23,12 +22,7 @@ using lurak::uitest::WithSetting;
 
 namespace {
 
-// Runs xdotool to its end; false when it failed.
-bool Xdotool(const QStringList& args) {
-  QProcess p;
-  p.start(QStringLiteral("xdotool"), args);
-  return p.waitForFinished() && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+bool Xdotool(const QStringList& args) { return lurak::uitest::RunTool(QStringLiteral("xdotool"), args); }
 
 }  // namespace
 
