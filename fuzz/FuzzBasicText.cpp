@@ -38,9 +38,21 @@ void CheckText(std::string_view text) {
     return;
   }
   FUZZ_CHECK(SameLines(DecodeBasicProgram(bytes), lines), "the program's bytes decode to other lines");
-  // The listing is text the reader takes again, line for line.
-  const std::vector<BasicLine> again = ParseBasicText(ListBasicProgram(lines), "p.bas");
+  // The listing is text the reader takes again, line for line. Spaces are
+  // not stored, so letters typed apart that spell a keyword list together
+  // and read back as that keyword, as on the machine; behind a DATA made so,
+  // the rest of the line stays text and may no longer fit.
+  std::vector<BasicLine> again;
+  try {
+    again = ParseBasicText(ListBasicProgram(lines), "p.bas");
+  } catch (const TapeError& e) {
+    FUZZ_CHECK(std::string(e.what()).find("is too long") != std::string::npos,
+               std::string("listing refused: ") + e.what());
+    return;
+  }
   FUZZ_CHECK(again.size() == lines.size(), "the listing has other lines");
+  for (size_t i = 0; i < lines.size(); ++i)
+    FUZZ_CHECK(again[i].number == lines[i].number, "the listing has other line numbers");
 }
 
 void CheckBytes(const std::vector<uint8_t>& bytes) {
