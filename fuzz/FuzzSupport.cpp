@@ -94,6 +94,29 @@ void ResetMachine(Machine& m, const std::string& programDir) {
   m.LastWriteBudget = 0;
   std::memset(m.SoundBuffer.get(), 0, SoundBufferSize);
   m.SoundLength = 0;
+  m.PiledSamples = 0;
+  m.SliceNumber = 1;
+  m.KeyReadSlice.fill(0);
+  m.Typing = TypingQueue{};
+  m.LoadedRomSet = 0;
+  m.DataDir.clear();
+  m.DialogDir = m.ProgramDir;
+  Debugger& d = m.Debug;
+  d.ClearAll();
+  d.Command(StepMode::None);
+  d.trace = nullptr;
+  d.lastStop = StopInfo{};
+  d.cyclesSinceStop = 0;
+  d.paused = false;
+  d.hit_ = StopReason::None;
+  d.cpu_ = nullptr;
+  d.hookBudget_ = 0;
+  d.sliceEnded_ = false;
+  d.jumps_ = 0;
+  d.inDebugCore = false;
+  d.runningMode = StepMode::None;
+  d.switchCore = false;
+  d.normalStartBudget = 0;
 }
 
 }  // namespace
