@@ -105,13 +105,15 @@ for t in "${targets[@]}"; do
 done
 
 failed=0
+failures=()
 printf '\n%-11s %12s %8s %8s %8s  %s\n' target executions cov ft corpus result
 for t in "${!pids[@]}"; do
   status=0
   wait "${pids[$t]}" || status=$?
   log="$dir/fuzz-logs/$t.log"
-  execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | awk '{print $2}')
-  last=$(grep -E '^#[0-9]+' "$log" | tail -1)
+  # A target that fails on its seeds has no progress lines.
+  execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | awk '{print $2}' || true)
+  last=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
   cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
   ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
   corp=$(sed -n 's/.* corp: \([0-9]*\).*/\1/p' <<<"$last")
@@ -121,5 +123,21 @@ for t in "${!pids[@]}"; do
     failed=1
   fi
   printf '%-11s %12s %8s %8s %8s  %s\n' "$t" "${execs:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}" "$result"
+  if [ "$result" != ok ]; then failures+=("$t"); fi
+done
+
+# What each finding was, and the input itself, where a run's output is all
+# that is kept of it (a CI log): enough to write the fixture from.
+for t in "${failures[@]}"; do
+  log="$dir/fuzz-logs/$t.log"
+  echo
+  echo "== finding of $t (exit status and the log from its report)"
+  grep -nE -m1 '(==[0-9]+==ERROR|invariant broken|terminate called|deadly signal|^SUMMARY:)' "$log" |
+    cut -d: -f1 | { read -r first || first=1; tail -n "+$((first > 3 ? first - 3 : 1))" "$log" | head -60; }
+  for f in "$dir/fuzz-findings/$t"/*; do
+    [ -f "$f" ] || continue
+    echo "-- $f ($(stat -c %s "$f") bytes), base64 of its first 3000:"
+    head -c 3000 "$f" | base64 -w 100
+  done
 done
 exit "$failed"
