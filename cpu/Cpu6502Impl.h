@@ -454,6 +454,19 @@ struct Core {
       if constexpr (WatchesBudget<Bus>) Bus::BudgetJump(s.Budget, static_cast<int32_t>(restored));
       s.Budget = static_cast<int32_t>(restored);
       s.CliPending = 0;
+      // A delay whose restored budget is spent lets one more instruction
+      // run before the slice ends. When that instruction arms the delay
+      // again (an IRQ handler that starts with CLI while the request waits
+      // for ever), the slice end would never come and Stop never be heard.
+      // A CLI or PLP that began inside the slice saved at least 1 - 4; a
+      // lower saved budget means the slice end was already due when it
+      // began, so the slice ends now, after its request.
+      if (s.SavedBudget < 1 - int32_t{OpTable[0x28].Cycles}) {
+        if (request == ReqStop) return true;
+        if (request != ReqNone) CpuInterrupt<Bus>(s, request);
+        request = Bus::SliceHook();
+        s.Budget = s.Period;
+      }
     } else {
       // The end of a slice. The hook may replace the whole record; the
       // refill replaces whatever Budget holds.

@@ -277,14 +277,16 @@ TEST_F(Cpu6502Run, RestoredBudgetUsedUpEndsTheNextSlice) {
   EXPECT_EQ(slices.at(0).Budget, 1 - 2 - 2);
 }
 
-// A loaded record may carry any saved budget; the run stays defined.
+// A loaded record may carry any saved budget; the run stays defined. One
+// this low says the slice was over before the delay began: it ends with
+// the delay.
 TEST_F(Cpu6502Run, ExtremeSavedBudgetFromALoadedRecord) {
   s.CliPending = 1;
   s.SavedBudget = INT32_MIN;
   s.PendingInt = 5;
   s.Budget = 2;
-  EXPECT_EQ(CpuRun<RecordingBus>(s), 0x1002);
-  EXPECT_EQ(ToString(Rec.Log), "F1000:EA F1001:EA S");
+  EXPECT_EQ(CpuRun<RecordingBus>(s), 0x1001);
+  EXPECT_EQ(ToString(Rec.Log), "F1000:EA S");
   EXPECT_LT(slices.at(0).Budget, 0);
 }
 
@@ -351,6 +353,38 @@ TEST_F(Cpu6502Run, BudgetJumpsMakeTheCyclesRunAddUp) {
     }
     const int64_t cost = 2 * fetches + 7 * (pushes / 3);
     EXPECT_EQ(1000 - int64_t{slices[0].Budget} + JumpRecordingBus::Jumps, cost) << c.name;
+  }
+}
+
+// An IRQ handler whose first instruction clears I again, with the request
+// waiting for ever: once the budget is spent, every delay would end in the
+// next one. The slice end comes all the same, at the latest when the
+// second delay after the spent budget ends, and the cycles add up.
+TEST_F(Cpu6502Run, DelaysInARowStillEndTheSlice) {
+  // CLI; PLP (pulling the P that the entry pushed, with I clear).
+  for (const char* handler : {"2000=58", "2000=28"}) {
+    SetUp();
+    Place("P=24 1000=58 FFFE=00,20");
+    Place(handler);
+    s.PendingInt = ReqIrq;
+    JumpRecordingBus::Jumps = 0;
+    int steps = 0;
+    while (steps < 5000 && !CpuStep<JumpRecordingBus>(s)) ++steps;
+    ASSERT_EQ(slices.size(), 1u) << handler << ": no slice end in " << steps << " instructions";
+    int64_t fetches = 0, pushes = 0;
+    for (const Access& a : Rec.Log) {
+      fetches += a.Hook == 'F';
+      pushes += a.Hook == 'W';
+    }
+    // CLI and NOP: one fetch for 2 cycles; PLP: two for 4.
+    const int64_t cost = 2 * fetches + 7 * (pushes / 3);
+    const int64_t ran = 1000 - int64_t{slices[0].Budget} + JumpRecordingBus::Jumps;
+    EXPECT_EQ(ran, cost) << handler;
+    // Two rounds of the handler past the budget at most.
+    EXPECT_GE(ran, 1000) << handler;
+    EXPECT_LE(ran, 1000 + 2 * (4 + 2 + 7)) << handler;
+    // The last delay's IRQ was entered before the slice ended.
+    EXPECT_EQ(slices[0].PC, 0x2000) << handler;
   }
 }
 
