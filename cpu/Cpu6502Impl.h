@@ -434,11 +434,8 @@ struct Core {
   // The budget is used up after an instruction and the registers are
   // written back: either the one instruction after an arming CLI/PLP has
   // run and the waiting request comes due, or the slice ends and the slice
-  // hook answers. A ReqStop ends the run (true); any other request but
-  // ReqNone goes to the interrupt entry, which takes IRQ and NMI and
-  // ignores the rest; then the run goes on.
+  // hook answers; the request is delivered, and true ends the run.
   [[gnu::noinline]] static bool EndOfBudget(CpuState& s) {
-    uint8_t request;
     if (s.CliPending != 0) {
       // The delay after CLI/PLP is over: the budget continues as if it had
       // never been set to 1. A loaded record may carry any SavedBudget, so
@@ -446,7 +443,6 @@ struct Core {
       // overflow. It is also held to one slice: a real delay always leaves
       // less than Period, and a hostile snapshot must not keep the machine
       // from its next slice end (where Stop is heard) for billions of cycles.
-      request = s.PendingInt;
       int64_t restored = int64_t{s.Budget} + s.SavedBudget - 1;
       if (restored < INT32_MIN / 2) restored = INT32_MIN / 2;
       if (restored > INT32_MAX) restored = INT32_MAX;
@@ -454,6 +450,7 @@ struct Core {
       if constexpr (WatchesBudget<Bus>) Bus::BudgetJump(s.Budget, static_cast<int32_t>(restored));
       s.Budget = static_cast<int32_t>(restored);
       s.CliPending = 0;
+      if (Deliver(s, s.PendingInt)) return true;
       // A delay whose restored budget is spent lets one more instruction
       // run before the slice ends. When that instruction arms the delay
       // again (an IRQ handler that starts with CLI while the request waits
@@ -461,18 +458,18 @@ struct Core {
       // A CLI or PLP that began inside the slice saved at least 1 - 4; a
       // lower saved budget means the slice end was already due when it
       // began, so the slice ends now, after its request.
-      if (s.SavedBudget < 1 - int32_t{OpTable[0x28].Cycles}) {
-        if (request == ReqStop) return true;
-        if (request != ReqNone) CpuInterrupt<Bus>(s, request);
-        request = Bus::SliceHook();
-        s.Budget = s.Period;
-      }
-    } else {
-      // The end of a slice. The hook may replace the whole record; the
-      // refill replaces whatever Budget holds.
-      request = Bus::SliceHook();
-      s.Budget = s.Period;
+      if (s.SavedBudget >= 1 - int32_t{OpTable[0x28].Cycles}) return false;
     }
+    // The end of a slice. The hook may replace the whole record; the
+    // refill replaces whatever Budget holds.
+    const uint8_t request = Bus::SliceHook();
+    s.Budget = s.Period;
+    return Deliver(s, request);
+  }
+
+  // A ReqStop ends the run (true); any other request but ReqNone goes to
+  // the interrupt entry, which takes IRQ and NMI and ignores the rest.
+  static bool Deliver(CpuState& s, uint8_t request) {
     if (request == ReqStop) return true;
     if (request != ReqNone) CpuInterrupt<Bus>(s, request);
     return false;

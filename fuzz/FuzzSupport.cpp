@@ -101,22 +101,15 @@ void ResetMachine(Machine& m, const std::string& programDir) {
   m.LoadedRomSet = 0;
   m.DataDir.clear();
   m.DialogDir = m.ProgramDir;
+  // No target sets a breakpoint or starts the debugging core; the run
+  // control moves only these.
   Debugger& d = m.Debug;
-  d.ClearAll();
   d.Command(StepMode::None);
-  d.trace = nullptr;
-  d.lastStop = StopInfo{};
-  d.cyclesSinceStop = 0;
   d.paused = false;
-  d.hit_ = StopReason::None;
-  d.cpu_ = nullptr;
-  d.hookBudget_ = 0;
-  d.sliceEnded_ = false;
-  d.jumps_ = 0;
-  d.inDebugCore = false;
-  d.runningMode = StepMode::None;
-  d.switchCore = false;
+  d.cyclesSinceStop = 0;
   d.normalStartBudget = 0;
+  d.inDebugCore = false;
+  d.switchCore = false;
 }
 
 }  // namespace

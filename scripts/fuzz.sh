@@ -131,9 +131,11 @@ done
 for t in "${failures[@]}"; do
   log="$dir/fuzz-logs/$t.log"
   echo
-  echo "== finding of $t (exit status and the log from its report)"
-  grep -nE -m1 '(==[0-9]+==ERROR|invariant broken|terminate called|deadly signal|^SUMMARY:)' "$log" |
-    cut -d: -f1 | { read -r first || first=1; tail -n "+$((first > 3 ? first - 3 : 1))" "$log" | head -60; }
+  echo "== finding of $t: its log from the report on"
+  first=$(grep -nE -m1 '(==[0-9]+==ERROR|invariant broken|terminate called|deadly signal|^SUMMARY:)' "$log" |
+    cut -d: -f1 || true)
+  from=$(( ${first:-1} > 3 ? first - 3 : 1 ))
+  sed -n "${from},$((from + 59))p" "$log"
   for f in "$dir/fuzz-findings/$t"/*; do
     [ -f "$f" ] || continue
     echo "-- $f ($(stat -c %s "$f") bytes), base64 of its first 3000:"

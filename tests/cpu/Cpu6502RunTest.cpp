@@ -42,6 +42,17 @@ class Cpu6502Run : public ::testing::Test {
     return ToString(tail);
   }
 
+  // What the logged run cost where every instruction takes 2 cycles a
+  // fetch (CLI, NOP, PLP) and every entry 7 (three pushes).
+  int64_t LoggedCost() const {
+    int64_t fetches = 0, pushes = 0;
+    for (const Access& a : Rec.Log) {
+      fetches += a.Hook == 'F';
+      pushes += a.Hook == 'W';
+    }
+    return 2 * fetches + 7 * (pushes / 3);
+  }
+
   CpuState s;
   std::vector<CpuState> slices;     // the record as the slice hook saw it
   std::vector<int32_t> writeBudgets;  // Budget as each BusWrite saw it
@@ -346,13 +357,7 @@ TEST_F(Cpu6502Run, BudgetJumpsMakeTheCyclesRunAddUp) {
     JumpRecordingBus::Jumps = 0;
     CpuRun<JumpRecordingBus>(s);
     ASSERT_EQ(slices.size(), 1u) << c.name;
-    int64_t fetches = 0, pushes = 0;
-    for (const Access& a : Rec.Log) {
-      fetches += a.Hook == 'F';
-      pushes += a.Hook == 'W';
-    }
-    const int64_t cost = 2 * fetches + 7 * (pushes / 3);
-    EXPECT_EQ(1000 - int64_t{slices[0].Budget} + JumpRecordingBus::Jumps, cost) << c.name;
+    EXPECT_EQ(1000 - int64_t{slices[0].Budget} + JumpRecordingBus::Jumps, LoggedCost()) << c.name;
   }
 }
 
@@ -371,15 +376,9 @@ TEST_F(Cpu6502Run, DelaysInARowStillEndTheSlice) {
     int steps = 0;
     while (steps < 5000 && !CpuStep<JumpRecordingBus>(s)) ++steps;
     ASSERT_EQ(slices.size(), 1u) << handler << ": no slice end in " << steps << " instructions";
-    int64_t fetches = 0, pushes = 0;
-    for (const Access& a : Rec.Log) {
-      fetches += a.Hook == 'F';
-      pushes += a.Hook == 'W';
-    }
-    // CLI and NOP: one fetch for 2 cycles; PLP: two for 4.
-    const int64_t cost = 2 * fetches + 7 * (pushes / 3);
+    // PLP's pull is a second fetch, for its 4 cycles.
     const int64_t ran = 1000 - int64_t{slices[0].Budget} + JumpRecordingBus::Jumps;
-    EXPECT_EQ(ran, cost) << handler;
+    EXPECT_EQ(ran, LoggedCost()) << handler;
     // Two rounds of the handler past the budget at most.
     EXPECT_GE(ran, 1000) << handler;
     EXPECT_LE(ran, 1000 + 2 * (4 + 2 + 7)) << handler;
