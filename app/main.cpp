@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
   options.romSet = line.romSet;
   options.fast = line.fast;
   // The executable's folder decides where the settings and ROM images live.
-  lurak::ui::TfrmMain frmMain(lurak::FindPlaces(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()),
-                              options);
+  lurak::ui::TfrmMain frmMain(
+      lurak::FindPlaces(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()), options);
   lurak::ui::TfrmAbout frmAbout(frmMain.machine(), &frmMain);
   lurak::ui::TfrmSetup frmSetup(frmMain.machine(), &frmMain);
   lurak::ui::TfrmKazeta frmKazeta(frmMain.machine(), &frmMain);
@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
   frmMain.SetForms(&frmAbout, &frmSetup, &frmKazeta, &frmDump);
   frmMain.SetDebugForm(&frmDebug);
   frmDump.SetDebugger(&frmDebug);
-  QObject::connect(&frmMain, &lurak::ui::TfrmMain::closed, &app, [] { QCoreApplication::exit(0); },
-                   Qt::QueuedConnection);
+  QObject::connect(
+      &frmMain, &lurak::ui::TfrmMain::closed, &app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 
   frmMain.show();
   // A file named on the command line is taken as if dropped on the window,

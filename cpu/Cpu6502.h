@@ -29,30 +29,36 @@ namespace lurak {
 template <class B>
 concept CpuBus = requires(uint16_t a, uint8_t v) {
   { B::BusRead(a) } -> std::same_as<uint8_t>;
-  { B::BusWrite(a, v) };
+  {B::BusWrite(a, v)};
   { B::BusFetch(a) } -> std::same_as<uint8_t>;
   { B::SliceHook() } -> std::same_as<uint8_t>;
 };
 
 template <class B>
-concept WatchesBudget = requires(int32_t v) { B::BudgetJump(v, v); };
+concept WatchesBudget = requires(int32_t v) {
+  B::BudgetJump(v, v);
+};
 
 extern const uint8_t FlagTable[256];
 // The cycles of each opcode, OpTable's Cycles as a plain table.
 extern const uint8_t CycleTable[256];
 
 // Reset state, PC from the reset vector (read through BusRead).
-template <CpuBus Bus> void CpuReset(CpuState& s);
+template <CpuBus Bus>
+void CpuReset(CpuState& s);
 // Runs until a ReqStop request; returns PC, the next instruction's address.
-template <CpuBus Bus> uint16_t CpuRun(CpuState& s);
+template <CpuBus Bus>
+uint16_t CpuRun(CpuState& s);
 // The interrupt entry for ReqIrq / ReqNmi.
-template <CpuBus Bus> void CpuInterrupt(CpuState& s, uint8_t request);
+template <CpuBus Bus>
+void CpuInterrupt(CpuState& s, uint8_t request);
 // Exactly one instruction, then what the run loop does after each one: when
 // the budget is used up, the end of the delay after CLI/PLP or the slice
 // hook, and the request that either brings. Returns true when a ReqStop
 // ended the run. For debugging and instruction-level checks; CpuRun does
 // not pay for it.
-template <CpuBus Bus> bool CpuStep(CpuState& s);
+template <CpuBus Bus>
+bool CpuStep(CpuState& s);
 
 }  // namespace lurak
 

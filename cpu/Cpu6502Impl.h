@@ -287,11 +287,14 @@ struct Core {
     constexpr O op = OpTable[Code].Op;
     constexpr AddrMode mode = OpTable[Code].Mode;
     if constexpr (op == O::Ora) {
-      r.A |= Operand<mode>(r); r.NZ = r.A;
+      r.A |= Operand<mode>(r);
+      r.NZ = r.A;
     } else if constexpr (op == O::And) {
-      r.A &= Operand<mode>(r); r.NZ = r.A;
+      r.A &= Operand<mode>(r);
+      r.NZ = r.A;
     } else if constexpr (op == O::Eor) {
-      r.A ^= Operand<mode>(r); r.NZ = r.A;
+      r.A ^= Operand<mode>(r);
+      r.NZ = r.A;
     } else if constexpr (op == O::Adc) {
       Adc(r, Operand<mode>(r));
     } else if constexpr (op == O::Sbc) {
@@ -305,11 +308,14 @@ struct Core {
     } else if constexpr (op == O::Bit) {
       Bit(r, Operand<mode>(r));
     } else if constexpr (op == O::Lda) {
-      r.A = Operand<mode>(r); r.NZ = r.A;
+      r.A = Operand<mode>(r);
+      r.NZ = r.A;
     } else if constexpr (op == O::Ldx) {
-      r.X = Operand<mode>(r); r.NZ = r.X;
+      r.X = Operand<mode>(r);
+      r.NZ = r.X;
     } else if constexpr (op == O::Ldy) {
-      r.Y = Operand<mode>(r); r.NZ = r.Y;
+      r.Y = Operand<mode>(r);
+      r.NZ = r.Y;
     } else if constexpr (op == O::Sta) {
       Write(Address<mode>(r), r.A);
     } else if constexpr (op == O::Stx) {
@@ -317,25 +323,34 @@ struct Core {
     } else if constexpr (op == O::Sty) {
       Write(Address<mode>(r), r.Y);
     } else if constexpr (op == O::Tax) {
-      r.X = r.A; r.NZ = r.X;
+      r.X = r.A;
+      r.NZ = r.X;
     } else if constexpr (op == O::Tay) {
-      r.Y = r.A; r.NZ = r.Y;
+      r.Y = r.A;
+      r.NZ = r.Y;
     } else if constexpr (op == O::Txa) {
-      r.A = r.X; r.NZ = r.A;
+      r.A = r.X;
+      r.NZ = r.A;
     } else if constexpr (op == O::Tya) {
-      r.A = r.Y; r.NZ = r.A;
+      r.A = r.Y;
+      r.NZ = r.A;
     } else if constexpr (op == O::Tsx) {
-      r.X = r.S; r.NZ = r.X;
+      r.X = r.S;
+      r.NZ = r.X;
     } else if constexpr (op == O::Txs) {
       r.S = r.X;
     } else if constexpr (op == O::Inx) {
-      r.X = (r.X + 1) & 0xFF; r.NZ = r.X;
+      r.X = (r.X + 1) & 0xFF;
+      r.NZ = r.X;
     } else if constexpr (op == O::Iny) {
-      r.Y = (r.Y + 1) & 0xFF; r.NZ = r.Y;
+      r.Y = (r.Y + 1) & 0xFF;
+      r.NZ = r.Y;
     } else if constexpr (op == O::Dex) {
-      r.X = (r.X - 1) & 0xFF; r.NZ = r.X;
+      r.X = (r.X - 1) & 0xFF;
+      r.NZ = r.X;
     } else if constexpr (op == O::Dey) {
-      r.Y = (r.Y - 1) & 0xFF; r.NZ = r.Y;
+      r.Y = (r.Y - 1) & 0xFF;
+      r.NZ = r.Y;
     } else if constexpr (op == O::Inc) {
       Modify<mode, Inc>(r);
     } else if constexpr (op == O::Dec) {
@@ -403,7 +418,8 @@ struct Core {
     } else if constexpr (op == O::Php) {
       Push(r, PackP(r));
     } else if constexpr (op == O::Pla) {
-      r.A = Pull(r); r.NZ = r.A;
+      r.A = Pull(r);
+      r.NZ = r.A;
     } else if constexpr (op == O::Plp) {
       const uint32_t v = Pull(r);
       if (s.PendingInt != 0 && (r.P & FlagI) && !(v & FlagI)) ArmDelay(s, r);
@@ -488,14 +504,15 @@ struct Core {
 };
 
 // X(n) for every opcode value n, for building the dispatch and tables.
-#define LURAK_OPS16(X, h)                                                                  \
-  X(h##0) X(h##1) X(h##2) X(h##3) X(h##4) X(h##5) X(h##6) X(h##7) X(h##8) X(h##9) X(h##A) \
-      X(h##B) X(h##C) X(h##D) X(h##E) X(h##F)
-#define LURAK_ALL_OPS(X)                                                                  \
-  LURAK_OPS16(X, 0x0) LURAK_OPS16(X, 0x1) LURAK_OPS16(X, 0x2) LURAK_OPS16(X, 0x3)         \
-  LURAK_OPS16(X, 0x4) LURAK_OPS16(X, 0x5) LURAK_OPS16(X, 0x6) LURAK_OPS16(X, 0x7)         \
-  LURAK_OPS16(X, 0x8) LURAK_OPS16(X, 0x9) LURAK_OPS16(X, 0xA) LURAK_OPS16(X, 0xB)         \
-  LURAK_OPS16(X, 0xC) LURAK_OPS16(X, 0xD) LURAK_OPS16(X, 0xE) LURAK_OPS16(X, 0xF)
+#define LURAK_OPS16(X, h)                                                                                         \
+  X(h##0)                                                                                                         \
+  X(h##1) X(h##2) X(h##3) X(h##4) X(h##5) X(h##6) X(h##7) X(h##8) X(h##9) X(h##A) X(h##B) X(h##C) X(h##D) X(h##E) \
+      X(h##F)
+#define LURAK_ALL_OPS(X)                                                                                  \
+  LURAK_OPS16(X, 0x0)                                                                                     \
+  LURAK_OPS16(X, 0x1) LURAK_OPS16(X, 0x2) LURAK_OPS16(X, 0x3) LURAK_OPS16(X, 0x4) LURAK_OPS16(X, 0x5)     \
+      LURAK_OPS16(X, 0x6) LURAK_OPS16(X, 0x7) LURAK_OPS16(X, 0x8) LURAK_OPS16(X, 0x9) LURAK_OPS16(X, 0xA) \
+          LURAK_OPS16(X, 0xB) LURAK_OPS16(X, 0xC) LURAK_OPS16(X, 0xD) LURAK_OPS16(X, 0xE) LURAK_OPS16(X, 0xF)
 
 }  // namespace cpu_detail
 
@@ -541,10 +558,8 @@ bool CpuStep(CpuState& s) {
   using C = cpu_detail::Core<Bus>;
   cpu_detail::Regs r = cpu_detail::Load(s);
   switch (C::Next(r)) {
-#define LURAK_STEP_CASE(n)           \
-  case n:                            \
-    C::template Instruction<n>(s, r); \
-    break;
+#define LURAK_STEP_CASE(n) \
+  case n: C::template Instruction<n>(s, r); break;
     LURAK_ALL_OPS(LURAK_STEP_CASE)
 #undef LURAK_STEP_CASE
   }

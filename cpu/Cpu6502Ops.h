@@ -14,10 +14,62 @@ namespace lurak {
 // The operations of the published NMOS 6502 set, by mnemonic, and one for
 // the opcode values outside it.
 enum class Operation : uint8_t {
-  Adc, And, Asl, Bcc, Bcs, Beq, Bit, Bmi, Bne, Bpl, Brk, Bvc, Bvs, Clc,
-  Cld, Cli, Clv, Cmp, Cpx, Cpy, Dec, Dex, Dey, Eor, Inc, Inx, Iny, Jmp,
-  Jsr, Lda, Ldx, Ldy, Lsr, Nop, Ora, Pha, Php, Pla, Plp, Rol, Ror, Rti,
-  Rts, Sbc, Sec, Sed, Sei, Sta, Stx, Sty, Tax, Tay, Tsx, Txa, Txs, Tya,
+  Adc,
+  And,
+  Asl,
+  Bcc,
+  Bcs,
+  Beq,
+  Bit,
+  Bmi,
+  Bne,
+  Bpl,
+  Brk,
+  Bvc,
+  Bvs,
+  Clc,
+  Cld,
+  Cli,
+  Clv,
+  Cmp,
+  Cpx,
+  Cpy,
+  Dec,
+  Dex,
+  Dey,
+  Eor,
+  Inc,
+  Inx,
+  Iny,
+  Jmp,
+  Jsr,
+  Lda,
+  Ldx,
+  Ldy,
+  Lsr,
+  Nop,
+  Ora,
+  Pha,
+  Php,
+  Pla,
+  Plp,
+  Rol,
+  Ror,
+  Rti,
+  Rts,
+  Sbc,
+  Sec,
+  Sed,
+  Sei,
+  Sta,
+  Stx,
+  Sty,
+  Tax,
+  Tay,
+  Tsx,
+  Txa,
+  Txs,
+  Tya,
   Undefined,  // executes as a one-byte no-operation, like NOP
 };
 
@@ -113,21 +165,18 @@ constexpr std::string_view Mnemonic(Operation op) {
 constexpr unsigned InstructionLength(AddrMode mode) {
   switch (mode) {
     case AddrMode::Imp:
-    case AddrMode::Acc:
-      return 1;
+    case AddrMode::Acc: return 1;
     case AddrMode::Abs:
     case AddrMode::AbsX:
     case AddrMode::AbsY:
-    case AddrMode::Ind:
-      return 3;
+    case AddrMode::Ind: return 3;
     case AddrMode::Imm:
     case AddrMode::Zp:
     case AddrMode::ZpX:
     case AddrMode::ZpY:
     case AddrMode::IzX:
     case AddrMode::IzY:
-    case AddrMode::Rel:
-      return 2;
+    case AddrMode::Rel: return 2;
   }
   return 1;
 }
@@ -137,12 +186,9 @@ constexpr unsigned InstructionLength(AddrMode mode) {
 // only the stack's instructions reach the bus.
 constexpr bool CallsHooks(OpInfo info) {
   switch (info.Mode) {
-    case AddrMode::Imp:
-      break;
-    case AddrMode::Acc:
-      return false;
-    default:
-      return true;
+    case AddrMode::Imp: break;
+    case AddrMode::Acc: return false;
+    default: return true;
   }
   switch (info.Op) {
     case Operation::Brk:
@@ -151,10 +197,8 @@ constexpr bool CallsHooks(OpInfo info) {
     case Operation::Pha:
     case Operation::Php:
     case Operation::Pla:
-    case Operation::Plp:
-      return true;
-    default:
-      return false;
+    case Operation::Plp: return true;
+    default: return false;
   }
 }
 

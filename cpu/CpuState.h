@@ -33,10 +33,10 @@ struct CpuState {
   uint8_t S = 0;
   uint8_t Filler5 = 0;
   uint16_t PC = 0;
-  int32_t Period = 0;       // cycles per slice; the core only reads it
-  int32_t Budget = 0;       // cycles left in the current slice
-  uint8_t PendingInt = 0;   // request delivered once CLI/PLP clears I
-  uint8_t CliPending = 0;   // 1 during the one-instruction delay
+  int32_t Period = 0;      // cycles per slice; the core only reads it
+  int32_t Budget = 0;      // cycles left in the current slice
+  uint8_t PendingInt = 0;  // request delivered once CLI/PLP clears I
+  uint8_t CliPending = 0;  // 1 during the one-instruction delay
   uint8_t Filler18[2] = {0, 0};
   int32_t SavedBudget = 0;  // Budget when the delay was armed
   uint8_t Reserved1 = 0;
@@ -46,8 +46,7 @@ struct CpuState {
   uint8_t Filler29[3] = {0, 0, 0};
 };
 
-static_assert(std::endian::native == std::endian::little,
-              "the CpuState image is stored as the host lays it out");
+static_assert(std::endian::native == std::endian::little, "the CpuState image is stored as the host lays it out");
 static_assert(sizeof(CpuState) == 32);
 static_assert(offsetof(CpuState, A) == 0);
 static_assert(offsetof(CpuState, P) == 1);

@@ -30,8 +30,7 @@ inline bool AtTrap(const std::array<uint8_t, 0x10000>& memory, const CpuState& s
   const uint16_t pc = s.PC;
   const uint8_t op = memory[pc];
   if (op == 0x4C)
-    return memory[static_cast<uint16_t>(pc + 1)] == (pc & 0xFF) &&
-           memory[static_cast<uint16_t>(pc + 2)] == (pc >> 8);
+    return memory[static_cast<uint16_t>(pc + 1)] == (pc & 0xFF) && memory[static_cast<uint16_t>(pc + 2)] == (pc >> 8);
   if ((op & 0x1F) != 0x10 || memory[static_cast<uint16_t>(pc + 1)] != 0xFE) return false;
   // Branch opcodes: bits 7-6 choose the flag (N, V, C, Z), bit 5 its value.
   static constexpr uint8_t FlagOf[4] = {FlagN, FlagV, FlagC, FlagZ};

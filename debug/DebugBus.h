@@ -85,8 +85,8 @@ StopInfo DebugRun(Debugger& d, CpuState& s, uint64_t maxInstructions = UINT64_MA
     d.sliceEnded_ = false;
     d.jumps_ = 0;
     const bool stopped = CpuStep<Bus>(s);
-    const int64_t ran = d.sliceEnded_ ? int64_t{before} - d.hookBudget_ + (int64_t{s.Period} - s.Budget)
-                                      : int64_t{before} - s.Budget;
+    const int64_t ran =
+        d.sliceEnded_ ? int64_t{before} - d.hookBudget_ + (int64_t{s.Period} - s.Budget) : int64_t{before} - s.Budget;
     stop.cycles += static_cast<uint64_t>(ran + d.jumps_);
     ++stop.instructions;
     if (d.hit_ != StopReason::None) {
@@ -96,8 +96,7 @@ StopInfo DebugRun(Debugger& d, CpuState& s, uint64_t maxInstructions = UINT64_MA
     }
     if (stopped) return finish(StopReason::Stopped, s.PC);
     switch (mode) {
-      case StepMode::Into:
-        return finish(StopReason::Step, s.PC);
+      case StepMode::Into: return finish(StopReason::Step, s.PC);
       case StepMode::Over:
         if (!over || (s.PC == overReturn && s.S == startS)) return finish(StopReason::Step, s.PC);
         break;
@@ -108,8 +107,7 @@ StopInfo DebugRun(Debugger& d, CpuState& s, uint64_t maxInstructions = UINT64_MA
           return finish(StopReason::Step, s.PC);
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
 }

@@ -76,22 +76,16 @@ std::string StopText(const StopInfo& stop, const Symbols* symbols) {
   char value[4];
   std::snprintf(value, sizeof value, "%02X", stop.value);
   switch (stop.reason) {
-    case StopReason::Breakpoint:
-      return "breakpoint at " + at(stop.pc);
+    case StopReason::Breakpoint: return "breakpoint at " + at(stop.pc);
     case StopReason::WatchRead:
       return std::string("read of ") + value + " at " + at(stop.address) + " by the instruction at " + at(stop.pc);
     case StopReason::WatchWrite:
       return std::string("write of ") + value + " at " + at(stop.address) + " by the instruction at " + at(stop.pc);
-    case StopReason::Step:
-      return "step ended at " + at(stop.pc);
-    case StopReason::Pause:
-      return "paused at " + at(stop.pc);
-    case StopReason::Limit:
-      return "instruction limit at " + at(stop.pc);
-    case StopReason::Stopped:
-      return "stopped at " + at(stop.pc);
-    case StopReason::None:
-      break;
+    case StopReason::Step: return "step ended at " + at(stop.pc);
+    case StopReason::Pause: return "paused at " + at(stop.pc);
+    case StopReason::Limit: return "instruction limit at " + at(stop.pc);
+    case StopReason::Stopped: return "stopped at " + at(stop.pc);
+    case StopReason::None: break;
   }
   return "running";
 }

@@ -27,13 +27,13 @@ extern std::array<uint8_t, 0x10000> DebugFlags;
 
 enum class StopReason : uint8_t {
   None,
-  Breakpoint,   // PC reached a breakpoint; the instruction there has not run
-  WatchRead,    // the instruction at pc read a watched address
-  WatchWrite,   // the instruction at pc wrote a watched address
-  Step,         // a step, step over, step out or run to ended
-  Pause,        // asked to pause
-  Limit,        // the caller's instruction limit
-  Stopped,      // the slice hook (or the program) asked for a stop
+  Breakpoint,  // PC reached a breakpoint; the instruction there has not run
+  WatchRead,   // the instruction at pc read a watched address
+  WatchWrite,  // the instruction at pc wrote a watched address
+  Step,        // a step, step over, step out or run to ended
+  Pause,       // asked to pause
+  Limit,       // the caller's instruction limit
+  Stopped,     // the slice hook (or the program) asked for a stop
 };
 
 // Why a debugging run ended. For a watchpoint, pc is the instruction that
@@ -57,12 +57,12 @@ struct Watchpoint {
 };
 
 enum class StepMode : uint8_t {
-  None,      // run until a breakpoint or watchpoint
-  Into,      // one instruction
-  Over,      // one instruction, a JSR up to its return
-  Out,       // up to the RTS (or RTI) that leaves the current subroutine
-  RunTo,     // up to an address
-  Pause,     // stop before the next instruction
+  None,   // run until a breakpoint or watchpoint
+  Into,   // one instruction
+  Over,   // one instruction, a JSR up to its return
+  Out,    // up to the RTS (or RTI) that leaves the current subroutine
+  RunTo,  // up to an address
+  Pause,  // stop before the next instruction
 };
 
 class Debugger {

@@ -35,20 +35,15 @@ Instruction Disassemble(const std::array<uint8_t, 0x10000>& memory, uint16_t add
 
   std::string text(Mnemonic(in.info.Op));
   switch (in.info.Mode) {
-    case AddrMode::Imp:
-      break;
-    case AddrMode::Acc:
-      text.append(" A");
-      break;
+    case AddrMode::Imp: break;
+    case AddrMode::Acc: text.append(" A"); break;
     case AddrMode::Imm: {
       char v[8];
       std::snprintf(v, sizeof v, " #$%02X", b1);
       text += v;
       break;
     }
-    case AddrMode::Zp:
-      text.append(" ").append(AddressText(b1, symbols, true));
-      break;
+    case AddrMode::Zp: text.append(" ").append(AddressText(b1, symbols, true)); break;
     case AddrMode::ZpX:
       text.append(" ").append(AddressText(b1, symbols, true)).append(",X");
       if (regs) in.effective = static_cast<uint16_t>((b1 + regs->X) & 0xFF);
@@ -57,9 +52,7 @@ Instruction Disassemble(const std::array<uint8_t, 0x10000>& memory, uint16_t add
       text.append(" ").append(AddressText(b1, symbols, true)).append(",Y");
       if (regs) in.effective = static_cast<uint16_t>((b1 + regs->Y) & 0xFF);
       break;
-    case AddrMode::Abs:
-      text.append(" ").append(AddressText(word, symbols));
-      break;
+    case AddrMode::Abs: text.append(" ").append(AddressText(word, symbols)); break;
     case AddrMode::AbsX:
       text.append(" ").append(AddressText(word, symbols)).append(",X");
       if (regs) in.effective = static_cast<uint16_t>(word + regs->X);

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "cpu/CpuState.h"
 #include "cpu/Cpu6502Ops.h"
+#include "cpu/CpuState.h"
 
 namespace lurak {
 
@@ -33,8 +33,8 @@ struct Instruction {
 
 // The instruction at address. With regs, the effective address of indexed
 // and indirect accesses is resolved for those registers.
-Instruction Disassemble(const std::array<uint8_t, 0x10000>& memory, uint16_t address,
-                        const Symbols* symbols = nullptr, const CpuState* regs = nullptr);
+Instruction Disassemble(const std::array<uint8_t, 0x10000>& memory, uint16_t address, const Symbols* symbols = nullptr,
+                        const CpuState* regs = nullptr);
 
 // "$1234" or the address's name.
 std::string AddressText(uint16_t address, const Symbols* symbols, bool zeroPage = false);

@@ -95,8 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (unsigned i = 0; i < steps; ++i) {
     bool stopped = CpuStep<MachineBus>(m.Cpu);
-    FUZZ_CHECK(m.SoundLength >= 0 && m.SoundLength <= SoundBufferSize,
-               "SoundLength " + std::to_string(m.SoundLength));
+    FUZZ_CHECK(m.SoundLength >= 0 && m.SoundLength <= SoundBufferSize, "SoundLength " + std::to_string(m.SoundLength));
     checkTape();
     FUZZ_CHECK(m.RunState == ReqNone, "RunState changed while running");
     if (stopped) break;

@@ -44,8 +44,7 @@ void CheckOneLineEdit(const std::string& before, const std::string& after) {
   size_t p = 0;
   while (p < before.size() && p < after.size() && before[p] == after[p]) ++p;
   size_t s = 0;
-  while (s < before.size() - p && s < after.size() - p &&
-         before[before.size() - 1 - s] == after[after.size() - 1 - s])
+  while (s < before.size() - p && s < after.size() - p && before[before.size() - 1 - s] == after[after.size() - 1 - s])
     ++s;
   std::string_view removed(before.data() + p, before.size() - p - s);
   FUZZ_CHECK(removed.find('\n') == std::string_view::npos,
@@ -61,8 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string otherSection = in.Bool() ? section : Name(in);
   const std::string otherKey = Name(in);
   std::string value(in.Text(in.Byte() % 24));
-  value.erase(std::remove_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }),
-              value.end());
+  value.erase(std::remove_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }), value.end());
   const bool viaFile = in.Byte() < 32;
   const int32_t number = in.I32();
   const std::string text(in.Rest());
@@ -89,8 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Integers: whatever parses, parses the same with any default and comes
   // back from its decimal form.
   const int32_t a = IniParseInteger(got, 7), b = IniParseInteger(got, -9);
-  if (a == b) FUZZ_CHECK(IniParseInteger(std::to_string(a), 0) == a, "decimal round trip of " + got);
-  else FUZZ_CHECK(a == 7 && b == -9, "the default leaked into a parsed number");
+  if (a == b)
+    FUZZ_CHECK(IniParseInteger(std::to_string(a), 0) == a, "decimal round trip of " + got);
+  else
+    FUZZ_CHECK(a == 7 && b == -9, "the default leaked into a parsed number");
   FUZZ_CHECK(IniParseInteger(std::to_string(number), 1) == number, "decimal " + std::to_string(number));
 
   if (viaFile) {

@@ -63,7 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(error == expectedError, "error \"" + error + "\", expected \"" + expectedError + "\"");
   auto diff = std::mismatch(expected.begin(), expected.end(), m.Memory.begin());
-  FUZZ_CHECK(diff.first == expected.end(),
-             "Memory differs at " + std::to_string(diff.first - expected.begin()));
+  FUZZ_CHECK(diff.first == expected.end(), "Memory differs at " + std::to_string(diff.first - expected.begin()));
   return 0;
 }

@@ -85,8 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> rom(m.Memory.begin() + LastWritable + 1, m.Memory.end());
     for (int i = 0; i < 3000; ++i)
       if (CpuStep<MachineBus>(m.Cpu)) break;
-    FUZZ_CHECK(std::equal(rom.begin(), rom.end(), m.Memory.begin() + LastWritable + 1),
-               "the run wrote above 0xA7FF");
+    FUZZ_CHECK(std::equal(rom.begin(), rom.end(), m.Memory.begin() + LastWritable + 1), "the run wrote above 0xA7FF");
     FUZZ_CHECK(m.SoundLength >= 0 && m.SoundLength <= SoundBufferSize, "SoundLength");
     FUZZ_CHECK(m.Cpu.Period == DefaultPeriod, "Period changed");
 

@@ -127,9 +127,8 @@ FuzzMachine::~FuzzMachine() {
 }
 
 bool IsStandardIoText(std::string_view t) {
-  static constexpr std::string_view fixed[] = {"File not found",     "Invalid filename",
-                                               "Too many open files", "File access denied",
-                                               "Read beyond end of file", "Disk full"};
+  static constexpr std::string_view fixed[] = {"File not found",     "Invalid filename",        "Too many open files",
+                                               "File access denied", "Read beyond end of file", "Disk full"};
   if (std::find(std::begin(fixed), std::end(fixed), t) != std::end(fixed)) return true;
   constexpr std::string_view io = "I/O error ";
   if (t.substr(0, io.size()) != io) return false;
@@ -170,8 +169,7 @@ struct Scratch {
 const std::string& ScratchDir() {
   static Scratch s;
   std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(s.dir, ec))
-    std::filesystem::remove_all(e.path(), ec);
+  for (const auto& e : std::filesystem::directory_iterator(s.dir, ec)) std::filesystem::remove_all(e.path(), ec);
   return s.dir;
 }
 

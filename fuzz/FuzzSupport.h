@@ -21,9 +21,9 @@ namespace lurak::fuzz {
 
 // Stops the run (a crash to the fuzzer, a failure to the replay) when an
 // invariant does not hold. The detail is only built on failure.
-#define FUZZ_CHECK(cond, detail)                                                    \
-  do {                                                                              \
-    if (!(cond)) ::lurak::fuzz::CheckFailed(__FILE__, __LINE__, #cond, (detail));   \
+#define FUZZ_CHECK(cond, detail)                                                  \
+  do {                                                                            \
+    if (!(cond)) ::lurak::fuzz::CheckFailed(__FILE__, __LINE__, #cond, (detail)); \
   } while (0)
 
 // Takes values off the front of the input; past its end every value is 0.

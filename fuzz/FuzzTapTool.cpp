@@ -42,9 +42,9 @@ void CheckDecode(const std::vector<uint8_t>& tape, size_t offset) {
   const std::vector<uint8_t> again = EncodeRecording(r);
   auto sync = std::find(tape.begin() + static_cast<std::ptrdiff_t>(offset), tape.end(), SyncByte);
   const size_t from = static_cast<size_t>(sync - tape.begin());
-  FUZZ_CHECK(tape.size() - from >= again.size() - LeaderBytes &&
-                 std::equal(again.begin() + LeaderBytes, again.end(), sync),
-             "a decoded recording does not encode back to its bytes");
+  FUZZ_CHECK(
+      tape.size() - from >= again.size() - LeaderBytes && std::equal(again.begin() + LeaderBytes, again.end(), sync),
+      "a decoded recording does not encode back to its bytes");
 }
 
 }  // namespace

@@ -40,15 +40,13 @@ void CheckRead(const Machine& m, const uint8_t* data, size_t size, const std::ve
 
   int previous = -1;
   for (const TapeListLine& line : lines) {
-    FUZZ_CHECK(line.entry > previous && line.entry < TapeEntryCount,
-               "line entry " + std::to_string(line.entry));
+    FUZZ_CHECK(line.entry > previous && line.entry < TapeEntryCount, "line entry " + std::to_string(line.entry));
     previous = line.entry;
     const uint8_t* e = m.TapeDirectory.data() + TapeEntrySize * line.entry;
     const char kind = static_cast<char>(e[13]);
     FUZZ_CHECK(kind != ' ', "an empty entry is listed");
     const std::string& t = line.text;
-    FUZZ_CHECK(t.size() >= 22 && std::memcmp(t.data(), e + 3, 10) == 0 && t[10] == ' ' && t[11] == kind &&
-                   t[12] == ' ',
+    FUZZ_CHECK(t.size() >= 22 && std::memcmp(t.data(), e + 3, 10) == 0 && t[10] == ' ' && t[11] == kind && t[12] == ' ',
                "line columns: " + Hex(t.data(), t.size()));
     const unsigned v1 = static_cast<unsigned>(e[14] | e[15] << 8), v2 = static_cast<unsigned>(e[16] | e[17] << 8);
     char tail[40];
@@ -57,8 +55,7 @@ void CheckRead(const Machine& m, const uint8_t* data, size_t size, const std::ve
     else
       std::snprintf(tail, sizeof tail, "%04X %04X", v1, v2);
     FUZZ_CHECK(t.substr(13) == tail, "line tail: " + t.substr(13) + " for " + tail);
-    FUZZ_CHECK(TapeEntryOffset(m.TapeDirectory, line.entry) == (e[0] | e[1] << 8 | e[2] << 16),
-               "entry offset");
+    FUZZ_CHECK(TapeEntryOffset(m.TapeDirectory, line.entry) == (e[0] | e[1] << 8 | e[2] << 16), "entry offset");
   }
   // Every used entry is listed.
   size_t used = 0;
@@ -89,9 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(again.size() == lines.size(), "file and buffer list differently");
   for (size_t i = 0; i < lines.size(); ++i)
     FUZZ_CHECK(again[i].text == lines[i].text && again[i].entry == lines[i].entry, "file and buffer lines");
-  FUZZ_CHECK(std::equal(fromFile.m.TapeImage.get(), fromFile.m.TapeImage.get() + TapeImageSize,
-                        fromBuffer.m.TapeImage.get()),
-             "file and buffer images differ");
+  FUZZ_CHECK(
+      std::equal(fromFile.m.TapeImage.get(), fromFile.m.TapeImage.get() + TapeImageSize, fromBuffer.m.TapeImage.get()),
+      "file and buffer images differ");
 
   // The dialog's OK on each listed entry, then a loader polling the tape.
   Machine& m = fromBuffer.m;

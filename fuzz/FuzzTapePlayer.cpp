@@ -21,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t where = in.Byte();
   int32_t pos = in.I32();
   switch (where % 4) {
-    case 0: pos = static_cast<int32_t>(static_cast<uint32_t>(pos) % TapeImageSize); break;  // inside
+    case 0: pos = static_cast<int32_t>(static_cast<uint32_t>(pos) % TapeImageSize); break;           // inside
     case 1: pos = TapeImageSize - 1 - static_cast<int32_t>(static_cast<uint32_t>(pos) % 64); break;  // near the end
-    case 2: pos = TapeImageSize + static_cast<int32_t>(static_cast<uint32_t>(pos) % 4) - 1; break;  // at the end
-    default: break;  // anything at all
+    case 2: pos = TapeImageSize + static_cast<int32_t>(static_cast<uint32_t>(pos) % 4) - 1; break;   // at the end
+    default: break;                                                                                  // anything at all
   }
   m.TapePos = pos;
   m.TapeBitMask = in.Byte();
@@ -66,8 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  "TapePos " + std::to_string(posBefore) + " -> " + std::to_string(m.TapePos));
     else
       FUZZ_CHECK(m.TapePos == pos, "TapePos moved outside the image: " + std::to_string(m.TapePos));
-    if (m.Config.turbo != 1) FUZZ_CHECK(m.PacingOn == pacing, "pacing changed outside fast mode");
-    else FUZZ_CHECK(m.PacingOn == pacing || m.PacingOn == 0, "fast mode set pacing");
+    if (m.Config.turbo != 1)
+      FUZZ_CHECK(m.PacingOn == pacing, "pacing changed outside fast mode");
+    else
+      FUZZ_CHECK(m.PacingOn == pacing || m.PacingOn == 0, "fast mode set pacing");
   }
   FUZZ_CHECK(Digest(m.TapeImage.get(), TapeImageSize) == image, "the tape image was written");
   return 0;

@@ -38,24 +38,24 @@ void U32(Bytes& b, uint32_t v) {
 void Str(Bytes& b, std::string_view s) { b.insert(b.end(), s.begin(), s.end()); }
 
 // ---- processor: record, period, uspori, turbo, zvuk, tape, keys, steps, code at PC
-Bytes Cpu(uint16_t pc, const Bytes& code, unsigned keys[6], int32_t tapePos, unsigned turbo,
-          unsigned zvuk, uint8_t pendingInt = 0, uint8_t p = 0x24) {
+Bytes Cpu(uint16_t pc, const Bytes& code, unsigned keys[6], int32_t tapePos, unsigned turbo, unsigned zvuk,
+          uint8_t pendingInt = 0, uint8_t p = 0x24) {
   CpuState s{};
   s.PC = pc;
   s.S = 0xFF;
   s.P = p;
   s.PendingInt = pendingInt;
   Bytes b(reinterpret_cast<uint8_t*>(&s), reinterpret_cast<uint8_t*>(&s) + sizeof s);
-  U16(b, 900);           // a short Period: many slice ends
-  U8(b, 1);              // uspori
+  U16(b, 900);  // a short Period: many slice ends
+  U8(b, 1);     // uspori
   U8(b, turbo);
   U8(b, zvuk);
   U32(b, static_cast<uint32_t>(tapePos));
-  U8(b, 1);              // TapeBitMask
+  U8(b, 1);  // TapeBitMask
   U8(b, 0);
   U8(b, 0);
   for (int k = 0; k < 6; ++k) U8(b, keys[k]);
-  U16(b, 4000);          // steps
+  U16(b, 4000);  // steps
   b.insert(b.end(), code.begin(), code.end());
   return b;
 }
@@ -64,19 +64,23 @@ void CpuSeeds() {
   unsigned none[6] = {0, 0, 0, 0, 0, 0};
   unsigned keys[6] = {65, 16, 13, 37, 186, 0};  // A, Shift, Return, Left, ;
   // A tape loader: poll 0x87FF, shift the level into a byte, store on screen.
-  Put("cpu", "tape-loader", Cpu(0x0200, {0xA2, 0x00,              // LDX #0
-                                         0xAD, 0xFF, 0x87,        // loop: LDA $87FF
-                                         0x0A,                    // ASL A
-                                         0x3E, 0x00, 0x60,        // ROL $6000,X
-                                         0xE8,                    // INX
-                                         0x4C, 0x02, 0x02},       // JMP loop
-                                none, 0x168, 0, 1));
+  Put("cpu", "tape-loader",
+      Cpu(0x0200,
+          {0xA2, 0x00,         // LDX #0
+           0xAD, 0xFF, 0x87,   // loop: LDA $87FF
+           0x0A,               // ASL A
+           0x3E, 0x00, 0x60,   // ROL $6000,X
+           0xE8,               // INX
+           0x4C, 0x02, 0x02},  // JMP loop
+          none, 0x168, 0, 1));
   Put("cpu", "tape-turbo", Cpu(0x0200, {0xAD, 0xFF, 0x87, 0x4C, 0x00, 0x02}, none, 0x168, 1, 0));
   // A tone: toggle the speaker with a delay loop.
-  Put("cpu", "speaker", Cpu(0x0300, {0x8D, 0x00, 0x88,               // STA $8800
-                                     0xA0, 0x20, 0x88, 0xD0, 0xFD,   // LDY #$20 / DEY / BNE
-                                     0x4C, 0x00, 0x03},
-                            none, 0, 0, 1));
+  Put("cpu", "speaker",
+      Cpu(0x0300,
+          {0x8D, 0x00, 0x88,              // STA $8800
+           0xA0, 0x20, 0x88, 0xD0, 0xFD,  // LDY #$20 / DEY / BNE
+           0x4C, 0x00, 0x03},
+          none, 0, 0, 1));
   // A keyboard scan of all twenty addresses with keys held.
   Bytes scan;
   for (uint16_t a : KeyboardAddresses) {
@@ -87,14 +91,14 @@ void CpuSeeds() {
   Put("cpu", "keyboard", Cpu(0x0400, scan, keys, 0, 0, 0));
   // Writes to the protected area and to the devices' addresses.
   Put("cpu", "protected-writes",
-      Cpu(0x0500, {0xA9, 0x12, 0x8D, 0xFF, 0xA7, 0x8D, 0x00, 0xA8, 0x8D, 0x00, 0xC0, 0x8D, 0xFF, 0xFF,
-                   0x8D, 0xFC, 0x87, 0x8D, 0xFF, 0x87, 0xEE, 0x00, 0xE0, 0x4C, 0x00, 0x05},
+      Cpu(0x0500, {0xA9, 0x12, 0x8D, 0xFF, 0xA7, 0x8D, 0x00, 0xA8, 0x8D, 0x00, 0xC0, 0x8D, 0xFF,
+                   0xFF, 0x8D, 0xFC, 0x87, 0x8D, 0xFF, 0x87, 0xEE, 0x00, 0xE0, 0x4C, 0x00, 0x05},
           none, 0, 0, 0));
   // The delayed interrupt: CLI with a request waiting, stack wrapping, BRK.
   Put("cpu", "cli-pending", Cpu(0x0600, {0x78, 0x58, 0xEA, 0x68, 0x68, 0x00, 0x00, 0x40}, none, 0, 0, 0, ReqIrq, 0x24));
   Put("cpu", "cli-stop", Cpu(0x0600, {0x58, 0xEA, 0xEA}, none, 0, 0, 0, ReqStop, 0x24));
-  Put("cpu", "decimal", Cpu(0x0700, {0xF8, 0x18, 0xA9, 0x99, 0x69, 0x01, 0x38, 0xE9, 0x02, 0x6C, 0x00, 0x07},
-                            none, 0, 0, 0));
+  Put("cpu", "decimal",
+      Cpu(0x0700, {0xF8, 0x18, 0xA9, 0x99, 0x69, 0x01, 0x38, 0xE9, 0x02, 0x6C, 0x00, 0x07}, none, 0, 0, 0));
   Put("cpu", "empty", {});
 }
 
@@ -107,8 +111,8 @@ Bytes Name(std::string_view s) {
   return b;
 }
 
-Bytes Ini(std::string_view sec, std::string_view key, std::string_view other, std::string_view value,
-          bool viaFile, std::string_view text) {
+Bytes Ini(std::string_view sec, std::string_view key, std::string_view other, std::string_view value, bool viaFile,
+          std::string_view text) {
   Bytes b = Name(sec);
   Bytes k = Name(key);
   b.insert(b.end(), k.begin(), k.end());
@@ -128,8 +132,9 @@ void IniSeeds() {
   Put("ini", "replace", Ini("rom", "aktivni", "opis1", "3", true, def));
   Put("ini", "add-key", Ini("ekran", "novi", "x2", " 0x10 ", false, def));
   Put("ini", "add-section", Ini("novo", "k", "k2", "v", true, def));
-  Put("ini", "lf-no-end", Ini("kazeta", "datoteka", "zvuk", "/tmp/a.tap", true,
-                              "; comment\n[KAZETA]\nZvuk = $1\ndatoteka=x\n[rom]\naktivni=abc"));
+  Put("ini", "lf-no-end",
+      Ini("kazeta", "datoteka", "zvuk", "/tmp/a.tap", true,
+          "; comment\n[KAZETA]\nZvuk = $1\ndatoteka=x\n[rom]\naktivni=abc"));
   Put("ini", "cr-only", Ini("a", "b", "c", "1", false, "[a]\rb=2\r\r[a]\nc=3"));
   Put("ini", "empty", Ini("x", "y", "z", "", true, ""));
 }
@@ -145,9 +150,10 @@ void SettingsSeeds() {
   Put("settings", "default", withText(0, DefaultSettingsText));
   Put("settings", "absent", withText(3, ""));
   Put("settings", "hand-edited",
-      withText(0, "[rom]\r\nopis3=slobodni ROM\r\nbas3=lurak-bas.rom\r\ncrt3=lurak-crt.rom\r\n"
-                  "[ekran]\r\nx2=abc\r\n[emulacija]\r\nuspori=0x1\r\n[kazeta]\r\nzvuk=-5\r\n"
-                  "datoteka=/nonexistent/tape.tap\r\n; a note the user keeps\r\n"));
+      withText(0,
+               "[rom]\r\nopis3=slobodni ROM\r\nbas3=lurak-bas.rom\r\ncrt3=lurak-crt.rom\r\n"
+               "[ekran]\r\nx2=abc\r\n[emulacija]\r\nuspori=0x1\r\n[kazeta]\r\nzvuk=-5\r\n"
+               "datoteka=/nonexistent/tape.tap\r\n; a note the user keeps\r\n"));
   Put("settings", "lf-duplicates",
       withText(1, "[rom]\naktivni=$7FFFFFFF\n[ROM]\naktivni=1\n[kazeta]\nturbo = 1 \ndatoteka=\n[ekran]\nyk=-1"));
   Put("settings", "empty-file", withText(0, ""));
@@ -214,9 +220,8 @@ Bytes TapeFile(const std::vector<std::tuple<uint32_t, std::string, char, unsigne
 }
 
 void TapeSeeds() {
-  Put("tapefile", "three-blocks", TapeFile({{360, "PRVI", 'B', 7, 0}, {460, "DRUGI", 'B', 1234, 0},
-                                            {560, "PODACI", 'D', 0x1A2B, 0x00FF}},
-                                           300));
+  Put("tapefile", "three-blocks",
+      TapeFile({{360, "PRVI", 'B', 7, 0}, {460, "DRUGI", 'B', 1234, 0}, {560, "PODACI", 'D', 0x1A2B, 0x00FF}}, 300));
   Bytes gaps = TapeFile({{360, "A", 'B', 1, 0}, {0xFFFFFF, "DALEKO", 'B', 2, 0}}, 40);
   gaps[18 * 5 + 13] = 'B';  // a used entry behind empty ones
   gaps[18 * 5 + 0] = 0xFE;
@@ -229,8 +234,8 @@ void TapeSeeds() {
 }
 
 // ---- tape player: where, position, mask, counts, turbo, zvuk, uspori, SoundLength, reads, image
-Bytes Player(unsigned where, uint32_t pos, unsigned mask, unsigned turbo, unsigned zvuk, uint32_t sound,
-             unsigned reads, const Bytes& image) {
+Bytes Player(unsigned where, uint32_t pos, unsigned mask, unsigned turbo, unsigned zvuk, uint32_t sound, unsigned reads,
+             const Bytes& image) {
   Bytes b;
   U8(b, where);
   U32(b, pos);

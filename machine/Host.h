@@ -17,7 +17,10 @@ class AudioOut {
  public:
   virtual ~AudioOut() = default;
   virtual void Open() {}
-  virtual void Write(const uint8_t* samples, size_t count) { (void)samples; (void)count; }
+  virtual void Write(const uint8_t* samples, size_t count) {
+    (void)samples;
+    (void)count;
+  }
   // Bytes handed over and not yet played; 0 when there is no device.
   virtual size_t Queued() const { return 0; }
   virtual void Close() {}
@@ -66,7 +69,10 @@ class Host {
   virtual void SetToolbarRunning(bool running) { (void)running; }
   virtual void SetStatusText(const std::string& text) { (void)text; }
   // The window's current left and top edge, written to the settings at close.
-  virtual void WindowPosition(int& left, int& top) { (void)left; (void)top; }
+  virtual void WindowPosition(int& left, int& top) {
+    (void)left;
+    (void)top;
+  }
   // F12: show the memory viewer (or bring it to the front).
   virtual void ShowMemoryViewer() {}
 

@@ -17,16 +17,16 @@ struct MatrixRow {
 };
 
 constexpr MatrixRow Matrix[10] = {
-    {{VkRight, VkDown, VkUp, VkLeft}, {0, 0, VkControl, VkReturn}},         // 0x87FC / 0x87FD
-    {{VkF4, VkF3, VkF2, VkF1}, {0, 0, VkShift, VkSpace}},                   // 0x87FA / 0x87FB
-    {{'6', 'T', 'Z', 'R'}, {0, 0, '4', '5'}},                               // 0x87F6 / 0x87F7
-    {{'7', 'U', 'I', 'O'}, {0, 0, '9', '8'}},                               // 0x87EE / 0x87EF
-    {{'1', 'W', 'Q', 'E'}, {0, 0, '3', '2'}},                               // 0x87DE / 0x87DF
-    {{'M', 'K', 'J', 'L'}, {0, 0, VkOemPeriod, VkOemComma}},                // 0x87BE / 0x87BF
-    {{'Y', 'S', 'A', 'D'}, {0, 0, 'C', 'X'}},                               // 0x877E / 0x877F
-    {{'N', 'G', 'H', 'F'}, {0, 0, 'V', 'B'}},                               // 0x86FE / 0x86FF
-    {{VkOemPlus, VkOem5, VkOem7, VkOem1}, {0, 0, VkOem3, VkBack}},          // 0x85FE / 0x85FF  = \ ' ; `
-    {{VkOem2, VkOem4, VkOem6, 'P'}, {0, 0, '0', VkOemMinus}},               // 0x83FE / 0x83FF  / [ ] P 0 -
+    {{VkRight, VkDown, VkUp, VkLeft}, {0, 0, VkControl, VkReturn}},  // 0x87FC / 0x87FD
+    {{VkF4, VkF3, VkF2, VkF1}, {0, 0, VkShift, VkSpace}},            // 0x87FA / 0x87FB
+    {{'6', 'T', 'Z', 'R'}, {0, 0, '4', '5'}},                        // 0x87F6 / 0x87F7
+    {{'7', 'U', 'I', 'O'}, {0, 0, '9', '8'}},                        // 0x87EE / 0x87EF
+    {{'1', 'W', 'Q', 'E'}, {0, 0, '3', '2'}},                        // 0x87DE / 0x87DF
+    {{'M', 'K', 'J', 'L'}, {0, 0, VkOemPeriod, VkOemComma}},         // 0x87BE / 0x87BF
+    {{'Y', 'S', 'A', 'D'}, {0, 0, 'C', 'X'}},                        // 0x877E / 0x877F
+    {{'N', 'G', 'H', 'F'}, {0, 0, 'V', 'B'}},                        // 0x86FE / 0x86FF
+    {{VkOemPlus, VkOem5, VkOem7, VkOem1}, {0, 0, VkOem3, VkBack}},   // 0x85FE / 0x85FF  = \ ' ; `
+    {{VkOem2, VkOem4, VkOem6, 'P'}, {0, 0, '0', VkOemMinus}},        // 0x83FE / 0x83FF  / [ ] P 0 -
 };
 
 // Changes of one key that may wait; beyond, the last waiting press and

@@ -25,9 +25,9 @@ inline constexpr uint16_t SpeakerAddress = 0x8800;
 inline constexpr uint16_t LastWritable = 0xA7FF;
 
 // The keyboard addresses in the order the bus compares them.
-inline constexpr uint16_t KeyboardAddresses[20] = {
-    0x87FC, 0x87FD, 0x87FA, 0x87FB, 0x87F6, 0x87F7, 0x87EE, 0x87EF, 0x87DE, 0x87DF,
-    0x87BE, 0x87BF, 0x877E, 0x877F, 0x86FE, 0x86FF, 0x85FE, 0x85FF, 0x83FE, 0x83FF};
+inline constexpr uint16_t KeyboardAddresses[20] = {0x87FC, 0x87FD, 0x87FA, 0x87FB, 0x87F6, 0x87F7, 0x87EE,
+                                                   0x87EF, 0x87DE, 0x87DF, 0x87BE, 0x87BF, 0x877E, 0x877F,
+                                                   0x86FE, 0x86FF, 0x85FE, 0x85FF, 0x83FE, 0x83FF};
 
 using MemoryArray = std::array<uint8_t, 0x10000>;
 
@@ -66,7 +66,7 @@ struct Machine {
   uint32_t SliceStartTick = 0;
   int32_t DumpStart = 0;
   std::string VersionText;
-  uint32_t StopCount = 0;  // Stops so far: Reset tells by it that a Stop came during its event delivery
+  uint32_t StopCount = 0;    // Stops so far: Reset tells by it that a Stop came during its event delivery
   int32_t LoadedRomSet = 0;  // the set whose images Memory holds; 0 until a load has succeeded
 
   // Tape player
@@ -109,9 +109,9 @@ struct Machine {
 
   // Devices behind the bus (cold paths: the bus calls them only for their
   // addresses).
-  uint8_t TapeInput();                               // machine/TapePlayer.cpp
-  uint8_t ReadKeyMatrix(uint16_t address);           // machine/Keyboard.cpp
-  void SpeakerWrite();                               // machine/Sound.cpp
+  uint8_t TapeInput();                      // machine/TapePlayer.cpp
+  uint8_t ReadKeyMatrix(uint16_t address);  // machine/Keyboard.cpp
+  void SpeakerWrite();                      // machine/Sound.cpp
 };
 
 // The one machine that the processor's hooks reach.

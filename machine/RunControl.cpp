@@ -25,8 +25,7 @@ constexpr uint32_t MaxQueueWaitMs = 100;
 void WaitForSoundQueue(Machine& m) {
   AudioOut& audio = m.HostRef.Audio();
   uint32_t waited = 0;
-  for (size_t queued = audio.Queued(); queued > MaxQueuedSamples && waited < MaxQueueWaitMs;
-       queued = audio.Queued()) {
+  for (size_t queued = audio.Queued(); queued > MaxQueuedSamples && waited < MaxQueueWaitMs; queued = audio.Queued()) {
     const uint32_t excessMs = static_cast<uint32_t>((queued - MaxQueuedSamples) * 1000 / SampleRate);
     const uint32_t ms = std::clamp<uint32_t>(excessMs, 1, MaxQueueWaitMs - waited);
     m.HostRef.Sleep(ms);
@@ -169,8 +168,7 @@ uint8_t CpuLoop(Machine& m) {
   // A breakpoint set or cleared, or a step asked for, changes the core at
   // this slice end.
   Debugger& d = m.Debug;
-  if (m.RunState == ReqNone &&
-      (d.inDebugCore != d.Engaged() || (d.inDebugCore && d.Mode() != d.runningMode))) {
+  if (m.RunState == ReqNone && (d.inDebugCore != d.Engaged() || (d.inDebugCore && d.Mode() != d.runningMode))) {
     d.switchCore = true;
     return ReqStop;
   }

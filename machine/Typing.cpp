@@ -17,9 +17,9 @@ struct Punctuation {
   uint8_t key;
 };
 constexpr Punctuation PunctuationKeys[] = {
-    {';', ':', VkOem1},  {'=', '+', VkOemPlus}, {',', '<', VkOemComma}, {'-', '_', VkOemMinus},
-    {'.', '>', VkOemPeriod}, {'/', '?', VkOem2}, {'`', '~', VkOem3}, {'[', '{', VkOem4},
-    {'\\', '|', VkOem5}, {']', '}', VkOem6}, {'\'', '"', VkOem7},
+    {';', ':', VkOem1},      {'=', '+', VkOemPlus}, {',', '<', VkOemComma}, {'-', '_', VkOemMinus},
+    {'.', '>', VkOemPeriod}, {'/', '?', VkOem2},    {'`', '~', VkOem3},     {'[', '{', VkOem4},
+    {'\\', '|', VkOem5},     {']', '}', VkOem6},    {'\'', '"', VkOem7},
 };
 // Shift with the digits 0 to 9.
 constexpr char ShiftedDigits[] = ")!@#$%^&*(";
@@ -55,7 +55,8 @@ std::optional<TypedKey> KeyForChar(char32_t c) {
   if (c >= 'A' && c <= 'Z') return TypedKey{static_cast<uint8_t>(c), true};
   if (c >= '0' && c <= '9') return TypedKey{static_cast<uint8_t>(c), false};
   switch (c) {
-    case '\n': case '\r': return TypedKey{VkReturn, false};
+    case '\n':
+    case '\r': return TypedKey{VkReturn, false};
     case '\b': return TypedKey{VkBack, false};
     case ' ': return TypedKey{VkSpace, false};
     default: break;

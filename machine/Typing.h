@@ -4,8 +4,8 @@
 // different slices, then released; the next character waits until the
 // program has read those addresses again with the keys up (and its own
 // keys' addresses, so the first one waits for the program to look at the
-// keyboard at all), in two different slices when it is the same key again. Nothing is typed early, nothing is lost while the
-// program is busy, and typing runs as fast as the program reads.
+// keyboard at all), in two different slices when it is the same key again. Nothing is typed early, nothing is lost
+// while the program is busy, and typing runs as fast as the program reads.
 #pragma once
 
 #include <cstddef>
@@ -39,9 +39,7 @@ class TypingQueue {
   size_t Remaining() const { return keys_.size() - next_; }
   bool Empty() const { return Remaining() == 0; }
   // The keys of the characters not yet typed.
-  std::vector<TypedKey> Pending() const {
-    return {keys_.begin() + static_cast<std::ptrdiff_t>(next_), keys_.end()};
-  }
+  std::vector<TypedKey> Pending() const { return {keys_.begin() + static_cast<std::ptrdiff_t>(next_), keys_.end()}; }
 
   // The slice hook, after the window's waiting key changes took effect and
   // before it delivers new events: looks at the reads of the slice that
@@ -63,16 +61,16 @@ class TypingQueue {
 
   std::vector<TypedKey> keys_;
   size_t next_ = 0;
-  bool held_ = false;          // keys_[next_] is down
-  bool settled_ = true;        // the last press or release reached KeyState
-  TypedKey target_;            // ... of these keys
+  bool held_ = false;    // keys_[next_] is down
+  bool settled_ = true;  // the last press or release reached KeyState
+  TypedKey target_;      // ... of these keys
   bool targetDown_ = false;
-  uint64_t from_ = 1;          // first slice with the keys in their state
-  int reads_[2] = {0, 0};      // held: slices that read each address
-  Addresses up_;               // up: the released character's addresses
-  uint8_t upKey_ = 0;          // ... and key
-  int upReads_ = 0;            // slices that read its address up
-  bool pendingCr_ = false;     // the last byte added was '\r'
+  uint64_t from_ = 1;       // first slice with the keys in their state
+  int reads_[2] = {0, 0};   // held: slices that read each address
+  Addresses up_;            // up: the released character's addresses
+  uint8_t upKey_ = 0;       // ... and key
+  int upReads_ = 0;         // slices that read its address up
+  bool pendingCr_ = false;  // the last byte added was '\r'
 };
 
 }  // namespace lurak

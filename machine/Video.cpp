@@ -44,7 +44,8 @@ const std::array<uint8_t, 256> BitReverse = MakeBitReverse();
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-static void ReverseScreenBytes(const uint8_t* screen, uint8_t* frame, size_t size) {
+static void
+ReverseScreenBytes(const uint8_t* screen, uint8_t* frame, size_t size) {
   for (size_t i = 0; i < size; i += 8) {
     uint64_t x;
     std::memcpy(&x, screen + i, 8);
@@ -65,12 +66,12 @@ std::vector<uint8_t> EncodeCapture(const std::array<uint8_t, 8192>& frame) {
   out[0] = 'B';
   out[1] = 'M';
   Put32(out, 2, static_cast<uint32_t>(CaptureFileSize));
-  Put32(out, 10, 62);   // pixel data offset
-  Put32(out, 14, 40);   // info header size
-  Put32(out, 18, 256);  // width
-  Put32(out, 22, 256);  // height, positive: bottom row first
-  Put16(out, 26, 1);    // planes
-  Put16(out, 28, 1);    // bits per pixel
+  Put32(out, 10, 62);    // pixel data offset
+  Put32(out, 14, 40);    // info header size
+  Put32(out, 18, 256);   // width
+  Put32(out, 22, 256);   // height, positive: bottom row first
+  Put16(out, 26, 1);     // planes
+  Put16(out, 28, 1);     // bits per pixel
   Put32(out, 34, 8192);  // image size
   Put32(out, 46, 2);     // colours used
   // Colour table: entry 0 black, entry 1 white (blue, green, red, reserved).

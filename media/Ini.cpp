@@ -1,10 +1,11 @@
 #include "media/Ini.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <optional>
-#include <sys/stat.h>
 #include <vector>
 
 #include "media/FileIo.h"
@@ -40,9 +41,7 @@ std::string LowerName(std::string_view name) {
   return s;
 }
 
-std::string KeyId(std::string_view section, std::string_view key) {
-  return LowerName(section) + '\n' + LowerName(key);
-}
+std::string KeyId(std::string_view section, std::string_view key) { return LowerName(section) + '\n' + LowerName(key); }
 
 bool EndsLine(const std::string& line) { return !line.empty() && line.back() == '\n'; }
 
@@ -161,8 +160,7 @@ std::string IniText::Text() const {
   return out;
 }
 
-std::string IniGetString(std::string_view text, std::string_view section, std::string_view key,
-                         std::string_view def) {
+std::string IniGetString(std::string_view text, std::string_view section, std::string_view key, std::string_view def) {
   return IniText(text).Get(section, key, def);
 }
 
@@ -262,22 +260,19 @@ std::string IniReadString(const std::string& path, std::string_view section, std
   return IniGetString(*text, section, key, def);
 }
 
-int32_t IniReadInteger(const std::string& path, std::string_view section, std::string_view key,
-                       int32_t def) {
+int32_t IniReadInteger(const std::string& path, std::string_view section, std::string_view key, int32_t def) {
   return IniParseInteger(IniReadString(path, section, key, ""), def);
 }
 
 bool IniValueFits(std::string_view value) { return value.find_first_of("\r\n") == std::string_view::npos; }
 
-void IniWriteString(const std::string& path, std::string_view section, std::string_view key,
-                    std::string_view value) {
+void IniWriteString(const std::string& path, std::string_view section, std::string_view key, std::string_view value) {
   // A line end inside a value would split it into lines of its own.
   if (!IniValueFits(value)) throw IoError(UnableToWrite(path));
   IniUpdateFile(path, [&](IniText& ini) { ini.Put(section, key, value); });
 }
 
-void IniWriteInteger(const std::string& path, std::string_view section, std::string_view key,
-                     int32_t value) {
+void IniWriteInteger(const std::string& path, std::string_view section, std::string_view key, int32_t value) {
   IniWriteString(path, section, key, std::to_string(value));
 }
 

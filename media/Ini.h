@@ -47,10 +47,8 @@ class IniText {
   std::unordered_map<std::string, size_t> sectionEnds_;
 };
 
-std::string IniGetString(std::string_view text, std::string_view section, std::string_view key,
-                         std::string_view def);
-std::string IniPutString(std::string_view text, std::string_view section, std::string_view key,
-                         std::string_view value);
+std::string IniGetString(std::string_view text, std::string_view section, std::string_view key, std::string_view def);
+std::string IniPutString(std::string_view text, std::string_view section, std::string_view key, std::string_view value);
 // Decimal, or hexadecimal after "$" or "0x", with an optional sign; anything
 // else, or a number outside 32 bits, gives def.
 int32_t IniParseInteger(std::string_view value, int32_t def);
@@ -68,13 +66,10 @@ void IniUpdateFile(const std::string& path, const std::function<void(IniText&)>&
 // A file that is missing, cannot be read or is too long gives the default.
 std::string IniReadString(const std::string& path, std::string_view section, std::string_view key,
                           std::string_view def);
-int32_t IniReadInteger(const std::string& path, std::string_view section, std::string_view key,
-                       int32_t def);
+int32_t IniReadInteger(const std::string& path, std::string_view section, std::string_view key, int32_t def);
 // A value with a line end in it is "Unable to write to <path>" as well.
-void IniWriteString(const std::string& path, std::string_view section, std::string_view key,
-                    std::string_view value);
-void IniWriteInteger(const std::string& path, std::string_view section, std::string_view key,
-                     int32_t value);
+void IniWriteString(const std::string& path, std::string_view section, std::string_view key, std::string_view value);
+void IniWriteInteger(const std::string& path, std::string_view section, std::string_view key, int32_t value);
 // True when value can be written (it has no line end).
 bool IniValueFits(std::string_view value);
 

@@ -1,31 +1,27 @@
 #include "media/IoError.h"
 
-#include "media/FileIo.h"
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <sys/stat.h>
+
+#include "media/FileIo.h"
 
 namespace lurak {
 
 std::string IoErrorText(int err) {
   switch (err) {
-    case ENOENT:
-      return "File not found";
-    case ENOTDIR:
-      return "Invalid filename";
+    case ENOENT: return "File not found";
+    case ENOTDIR: return "Invalid filename";
     case EMFILE:
-    case ENFILE:
-      return "Too many open files";
+    case ENFILE: return "Too many open files";
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS:
-      return "File access denied";
+    case EROFS: return "File access denied";
     case ENOSPC:
     case EFBIG:  // a file-size limit: the write could not place all its bytes
-    case EDQUOT:
-      return "Disk full";
+    case EDQUOT: return "Disk full";
     default: {
       char text[32];
       std::snprintf(text, sizeof text, "I/O error %d", err);
@@ -36,14 +32,12 @@ std::string IoErrorText(int err) {
 
 IoError IoErrorFromErrno(int err) { return IoError(IoErrorText(err)); }
 
-
 IoError IoErrorForPath(int err, const std::string& path) {
   // A missing file and a missing folder both come back as ENOENT; the user
   // is told which of the two it was.
   if (err == ENOENT && !path.empty()) {
     struct stat st;
-    if (stat(FolderOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-      return IoError(IoErrorText(ENOTDIR), path);
+    if (stat(FolderOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return IoError(IoErrorText(ENOTDIR), path);
   }
   return IoError(IoErrorText(err), path);
 }

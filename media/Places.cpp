@@ -70,8 +70,8 @@ Places FindPlaces(const std::string& exeDir, const PlacesEnvironment& env) {
 
   // The XDG rule: a relative $XDG_CONFIG_HOME is ignored.
   const std::string home = HomeDir(env);
-  std::string config = env.xdgConfigHome && env.xdgConfigHome->starts_with('/') ? *env.xdgConfigHome
-                                                                               : WithSlash(home) + ".config";
+  std::string config =
+      env.xdgConfigHome && env.xdgConfigHome->starts_with('/') ? *env.xdgConfigHome : WithSlash(home) + ".config";
   config = WithSlash(config) + "lurak";
   MakeFolders(config);
   Places p;

@@ -51,7 +51,6 @@ int32_t TapeEntryOffset(const TapeDirectoryBytes& dir, int entry);
 // Throws IoError.
 std::vector<TapeListLine> UcitajKazetu(const std::string& path, TapeDirectoryBytes& dir, uint8_t* image);
 // The same for a file's bytes already in memory.
-std::vector<TapeListLine> UcitajKazetu(const uint8_t* data, size_t size, TapeDirectoryBytes& dir,
-                                       uint8_t* image);
+std::vector<TapeListLine> UcitajKazetu(const uint8_t* data, size_t size, TapeDirectoryBytes& dir, uint8_t* image);
 
 }  // namespace lurak

@@ -70,8 +70,7 @@ std::vector<TapeListLine> UcitajKazetu(const std::string& path, TapeDirectoryByt
   return BuildTapeList(dir);
 }
 
-std::vector<TapeListLine> UcitajKazetu(const uint8_t* data, size_t size, TapeDirectoryBytes& dir,
-                                       uint8_t* image) {
+std::vector<TapeListLine> UcitajKazetu(const uint8_t* data, size_t size, TapeDirectoryBytes& dir, uint8_t* image) {
   const size_t d = std::min(size, static_cast<size_t>(TapeDirectorySize));
   std::copy_n(data, d, dir.data());
   std::fill(dir.begin() + static_cast<std::ptrdiff_t>(d), dir.end(), uint8_t{0});

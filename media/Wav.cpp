@@ -23,9 +23,7 @@ void PutTag(std::vector<uint8_t>& out, std::string_view tag) {
 
 uint32_t Le16(std::span<const uint8_t> b, size_t at) { return b[at] | (b[at + 1] << 8); }
 
-uint32_t Le32(std::span<const uint8_t> b, size_t at) {
-  return Le16(b, at) | (Le16(b, at + 2) << 16);
-}
+uint32_t Le32(std::span<const uint8_t> b, size_t at) { return Le16(b, at) | (Le16(b, at + 2) << 16); }
 
 bool Tag(std::span<const uint8_t> b, size_t at, std::string_view tag) {
   return std::memcmp(b.data() + at, tag.data(), 4) == 0;

@@ -37,7 +37,8 @@ QString Hex(unsigned value, int digits) {
 QString Name(uint16_t address, const Symbols* symbols) {
   QString text = Hex(address, 4);
   if (symbols)
-    if (const std::string* name = symbols->NameOf(address)) text += QStringLiteral(" (%1)").arg(QString::fromStdString(*name));
+    if (const std::string* name = symbols->NameOf(address))
+      text += QStringLiteral(" (%1)").arg(QString::fromStdString(*name));
   return text;
 }
 
@@ -121,27 +122,16 @@ void MemoryPanel::keyPressEvent(QKeyEvent* event) {
       SetStart(start_ + page);
       MoveCursor(page);
       return;
-    case Qt::Key_Home:
-      GoTo(0);
-      return;
+    case Qt::Key_Home: GoTo(0); return;
     case Qt::Key_End:
       SetStart(LastStart);
       GoTo(0xFFFF);
       return;
-    case Qt::Key_Up:
-      MoveCursor(-PerLine);
-      return;
-    case Qt::Key_Down:
-      MoveCursor(PerLine);
-      return;
-    case Qt::Key_Left:
-      MoveCursor(-1);
-      return;
-    case Qt::Key_Right:
-      MoveCursor(1);
-      return;
-    default:
-      break;
+    case Qt::Key_Up: MoveCursor(-PerLine); return;
+    case Qt::Key_Down: MoveCursor(PerLine); return;
+    case Qt::Key_Left: MoveCursor(-1); return;
+    case Qt::Key_Right: MoveCursor(1); return;
+    default: break;
   }
   const QString text = event->text();
   bool ok = false;
@@ -247,9 +237,8 @@ TfrmDebug::TfrmDebug(Machine& m, QWidget* parent)
   tblKod = new QTableWidget(CodeRows, 5, this);
   tblKod->setObjectName(QStringLiteral("tblKod"));
   tblKod->setFont(LucidaConsoleFont(13));
-  tblKod->setHorizontalHeaderLabels(
-      {QStringLiteral("T"), QStringLiteral("Adresa"), QStringLiteral("Oznaka"), QStringLiteral("Bajtovi"),
-       QStringLiteral("Naredba")});
+  tblKod->setHorizontalHeaderLabels({QStringLiteral("T"), QStringLiteral("Adresa"), QStringLiteral("Oznaka"),
+                                     QStringLiteral("Bajtovi"), QStringLiteral("Naredba")});
   tblKod->verticalHeader()->hide();
   tblKod->setEditTriggers(QAbstractItemView::NoEditTriggers);
   tblKod->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -412,20 +401,16 @@ void TfrmDebug::closeEvent(QCloseEvent* event) {
 QString TfrmDebug::StopReasonText(const StopInfo& stop, const Symbols* symbols) {
   const QString value = Hex(stop.value, 2);
   switch (stop.reason) {
-    case StopReason::Breakpoint:
-      return QStringLiteral("Prekidna točka na %1").arg(Name(stop.pc, symbols));
+    case StopReason::Breakpoint: return QStringLiteral("Prekidna točka na %1").arg(Name(stop.pc, symbols));
     case StopReason::WatchRead:
       return QStringLiteral("Čitanje %1 s adrese %2, naredba na %3")
           .arg(value, Name(stop.address, symbols), Name(stop.pc, symbols));
     case StopReason::WatchWrite:
       return QStringLiteral("Pisanje %1 na adresu %2, naredba na %3")
           .arg(value, Name(stop.address, symbols), Name(stop.pc, symbols));
-    case StopReason::Step:
-      return QStringLiteral("Korak završen na %1").arg(Name(stop.pc, symbols));
-    case StopReason::Pause:
-      return QStringLiteral("Zaustavljeno na %1").arg(Name(stop.pc, symbols));
-    default:
-      return QString();
+    case StopReason::Step: return QStringLiteral("Korak završen na %1").arg(Name(stop.pc, symbols));
+    case StopReason::Pause: return QStringLiteral("Zaustavljeno na %1").arg(Name(stop.pc, symbols));
+    default: return QString();
   }
 }
 
@@ -591,7 +576,8 @@ void TfrmDebug::FillCode(bool follow) {
     tblKod->item(r, 2)->setText(label ? QString::fromStdString(*label) : QString());
     tblKod->item(r, 3)->setText(QString::fromStdString(BytesText(in)));
     tblKod->item(r, 4)->setText(QString::fromStdString(InstructionText(in, sym)));
-    for (int c = 0; c < 5; ++c) tblKod->item(r, c)->setBackground(a == pc ? palette().alternateBase() : palette().base());
+    for (int c = 0; c < 5; ++c)
+      tblKod->item(r, c)->setBackground(a == pc ? palette().alternateBase() : palette().base());
     a = static_cast<uint16_t>(a + in.length);
   }
 }
@@ -651,7 +637,8 @@ void TfrmDebug::FillStops() {
     const QString kind = w.read && w.write ? QStringLiteral("čitanje i pisanje")
                          : w.read          ? QStringLiteral("čitanje")
                                            : QStringLiteral("pisanje");
-    const QString range = w.first == w.last ? Name(w.first, sym) : Name(w.first, sym) + QStringLiteral("-") + Name(w.last, sym);
+    const QString range =
+        w.first == w.last ? Name(w.first, sym) : Name(w.first, sym) + QStringLiteral("-") + Name(w.last, sym);
     auto* item = new QListWidgetItem(QStringLiteral("Nadzor %1: %2").arg(range, kind), lstTocke);
     item->setData(Qt::UserRole, 1);
     item->setData(Qt::UserRole + 1, int{w.first});

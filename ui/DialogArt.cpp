@@ -22,9 +22,7 @@ QFont MakeFont(const QString& family, int pixelHeight, bool bold) {
 
 // A transparent canvas with antialiasing switched on.
 struct Canvas {
-  explicit Canvas(int w, int h) : image(w, h, QImage::Format_ARGB32_Premultiplied) {
-    image.fill(Qt::transparent);
-  }
+  explicit Canvas(int w, int h) : image(w, h, QImage::Format_ARGB32_Premultiplied) { image.fill(Qt::transparent); }
   QImage image;
 };
 
@@ -301,7 +299,8 @@ QPixmap ComputerPicture() {
   }
   // Function keys block and the name plate on the right of the case.
   p.setBrush(QColor(0xC0, 0x30, 0x20));
-  for (int k = 0; k < 4; ++k) p.drawRoundedRect(QRectF(xAt(140, false) + 8 + (k % 2) * 11, 122.0 + (k / 2) * 8, 9, 6), 1, 1);
+  for (int k = 0; k < 4; ++k)
+    p.drawRoundedRect(QRectF(xAt(140, false) + 8 + (k % 2) * 11, 122.0 + (k / 2) * 8, 9, 6), 1, 1);
   p.setPen(QColor(0x40, 0x38, 0x30));
   p.setFont(ArialFont(8, true));
   p.drawText(QPointF(236, 146), QStringLiteral("LURAK"));

@@ -14,8 +14,8 @@
 #include "machine/Keyboard.h"
 #include "machine/VirtualKeys.h"
 #include "ui/DebugForm.h"
-#include "ui/KeyMap.h"
 #include "ui/DialogArt.h"
+#include "ui/KeyMap.h"
 #include "ui/ToolbarArt.h"
 
 namespace lurak::ui {

@@ -171,8 +171,6 @@ int VirtualKey(int qtKey, uint32_t nativeScanCode, Qt::KeyboardModifiers modifie
   return FromQtKey(qtKey, modifiers);
 }
 
-int VirtualKey(const QKeyEvent& event) {
-  return VirtualKey(event.key(), event.nativeScanCode(), event.modifiers());
-}
+int VirtualKey(const QKeyEvent& event) { return VirtualKey(event.key(), event.nativeScanCode(), event.modifiers()); }
 
 }  // namespace lurak::ui

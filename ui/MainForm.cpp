@@ -31,12 +31,12 @@
 #include "machine/MachineFiles.h"
 #include "machine/RunControl.h"
 #include "machine/VirtualKeys.h"
+#include "media/FileIo.h"
 #include "media/IoError.h"
 #include "media/RecentFiles.h"
-#include "media/FileIo.h"
 #include "ui/AboutForm.h"
-#include "ui/DialogArt.h"  // the windows' font
 #include "ui/DebugForm.h"
+#include "ui/DialogArt.h"  // the windows' font
 #include "ui/DumpForm.h"
 #include "ui/KazetaForm.h"
 #include "ui/KeyMap.h"
@@ -55,9 +55,9 @@ constexpr int ButtonWidth = 23;
 constexpr int ButtonHeight = 24;
 constexpr int CloseBoxWidth = 27;  // Panel3, at the toolbar's right edge
 
-constexpr Qt::WindowFlags MainWindowFlags =
-    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags MainWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                            Qt::WindowCloseButtonHint;
 
 std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -193,16 +193,13 @@ void TfrmMain::BuildControls() {
                   &TfrmMain::sbLoadClick);
   sbSave = button(Panel1, "sbSave", 60, QStringLiteral("Spremi sadržaj memorije"), SavePicture(), true,
                   &TfrmMain::sbSaveClick);
-  sbTape = button(Panel1, "sbTape", 83, QStringLiteral("Rad sa kazetom"), TapePicture(), true,
-                  &TfrmMain::sbTapeClick);
+  sbTape = button(Panel1, "sbTape", 83, QStringLiteral("Rad sa kazetom"), TapePicture(), true, &TfrmMain::sbTapeClick);
   Bevel2 = bevel("Bevel2", 109);
   sbReset = button(Panel1, "sbReset", 116, QStringLiteral("Reset"), ResetPicture(), true, &TfrmMain::sbResetClick);
   Bevel3 = bevel("Bevel3", 142);
-  sbSetup = button(Panel1, "sbSetup", 149, QStringLiteral("Postavke"), SetupPicture(), true,
-                   &TfrmMain::sbSetupClick);
+  sbSetup = button(Panel1, "sbSetup", 149, QStringLiteral("Postavke"), SetupPicture(), true, &TfrmMain::sbSetupClick);
   Bevel4 = bevel("Bevel4", 175);
-  sbAbout = button(Panel1, "sbAbout", 182, QStringLiteral("O programu"), AboutPicture(), true,
-                   &TfrmMain::sbAboutClick);
+  sbAbout = button(Panel1, "sbAbout", 182, QStringLiteral("O programu"), AboutPicture(), true, &TfrmMain::sbAboutClick);
   Bevel5 = bevel("Bevel5", 209);
   // Inside Panel3, lined up with the other buttons.
   sbClose = button(Panel3, "sbClose", 1, QStringLiteral("Izlaz"), ClosePicture(), true, &TfrmMain::sbCloseClick);
@@ -483,8 +480,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
       // Refused before Qt starts closing windows one by one, so that the
       // memory viewer is not closed by a quit that the main window refuses.
       return watched == qApp && IsRunning();
-    default:
-      return QWidget::eventFilter(watched, event);
+    default: return QWidget::eventFilter(watched, event);
   }
 }
 

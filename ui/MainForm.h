@@ -214,7 +214,7 @@ class TfrmMain : public QWidget {
   TfrmDump* dump_ = nullptr;
   TfrmDebug* debug_ = nullptr;
   bool closed_ = false;
-  bool inRun_ = false;  // inside sbRunClick
+  bool inRun_ = false;       // inside sbRunClick
   bool pasting_ = false;     // the status strip shows the paste's progress
   size_t pasteShown_ = 0;    // the count it shows
   size_t pasteSkipped_ = 0;  // characters of the paste that no key types

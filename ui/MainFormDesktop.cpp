@@ -70,8 +70,10 @@ void TfrmMain::BuildContextMenu() {
   };
   actPaste_ = add(menu_, QStringLiteral("Zalijepi tekst\tInsert"), &TfrmMain::PasteClipboard);
   menu_->addSeparator();
-  actPause_ = add(menu_, QStringLiteral("Pauza\tPause"), [this] { SetPaused(!paused_); }, true);
-  actFast_ = add(menu_, QStringLiteral("Brzi način rada\tF9"), [this] { SetFast(!fast_); }, true);
+  actPause_ = add(
+      menu_, QStringLiteral("Pauza\tPause"), [this] { SetPaused(!paused_); }, true);
+  actFast_ = add(
+      menu_, QStringLiteral("Brzi način rada\tF9"), [this] { SetFast(!fast_); }, true);
   menu_->addSeparator();
   add(menu_, QStringLiteral("Otvori kazetu..."), &TfrmMain::OpenTapeFile);
   recentTapesMenu_ = menu_->addMenu(QStringLiteral("Nedavne kazete"));
@@ -102,7 +104,8 @@ void TfrmMain::UpdateContextMenu() {
       QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(QFileInfo(path).fileName()));
       a->setToolTip(path);
       a->setData(path);
-      connect(a, &QAction::triggered, this, [this, path] { OpenFile(path); }, Qt::QueuedConnection);
+      connect(
+          a, &QAction::triggered, this, [this, path] { OpenFile(path); }, Qt::QueuedConnection);
     }
     menu->setEnabled(!list.empty());
   };
@@ -144,8 +147,7 @@ bool TfrmMain::Shortcut(int vk, bool press, bool autoRepeat) {
     case lurak::VkF7:
       if (act) ShowDebugger();
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

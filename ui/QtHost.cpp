@@ -15,7 +15,6 @@
 #include "ui/MainForm.h"
 #include "ui/UiHooks.h"
 
-
 namespace lurak::ui {
 
 namespace {
@@ -153,17 +152,13 @@ std::vector<uint8_t> QtHost::TakeRecording() {
 
 void QtHost::SettingsRead() { form_.SettingsRead(); }
 
-void QtHost::SetCaption(const std::string& caption) {
-  form_.setWindowTitle(QString::fromStdString(caption));
-}
+void QtHost::SetCaption(const std::string& caption) { form_.setWindowTitle(QString::fromStdString(caption)); }
 
 void QtHost::SizeWindow() { form_.SizeWindow(); }
 
 void QtHost::SetToolbarRunning(bool running) { form_.SetToolbarRunning(running); }
 
-void QtHost::SetStatusText(const std::string& text) {
-  form_.pnlStatus->setText(QString::fromStdString(text));
-}
+void QtHost::SetStatusText(const std::string& text) { form_.pnlStatus->setText(QString::fromStdString(text)); }
 
 void QtHost::WindowPosition(int& left, int& top) {
   const QPoint p = form_.pos();

@@ -17,8 +17,8 @@ QByteArray PicturePng(const std::array<uint8_t, 8192>& frame, int scale) {
   QImage one(256, 256, QImage::Format_Mono);
   one.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
   for (int y = 0; y < 256; ++y) std::memcpy(one.scanLine(y), frame.data() + 32 * y, 32);
-  const QImage image = scale > 1 ? one.scaled(256 * scale, 256 * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                                 : one;
+  const QImage image =
+      scale > 1 ? one.scaled(256 * scale, 256 * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation) : one;
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
@@ -27,7 +27,9 @@ QByteArray PicturePng(const std::array<uint8_t, 8192>& frame, int scale) {
 }
 
 QString ScreenshotName(const QDate& date, int number) {
-  return QStringLiteral("lurak-%1-%2.png").arg(date.toString(QStringLiteral("yyyy-MM-dd"))).arg(number, 3, 10, QLatin1Char('0'));
+  return QStringLiteral("lurak-%1-%2.png")
+      .arg(date.toString(QStringLiteral("yyyy-MM-dd")))
+      .arg(number, 3, 10, QLatin1Char('0'));
 }
 
 QString SaveScreenshot(const QString& folder, const QByteArray& png, const QDate& date) {

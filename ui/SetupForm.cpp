@@ -34,9 +34,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top) {
   return label;
 }
 
-void Select(QComboBox* box, int index) {
-  box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
-}
+void Select(QComboBox* box, int index) { box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1); }
 
 // Blanks as the settings file's descriptions may carry them: spaces and
 // control characters.

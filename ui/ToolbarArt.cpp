@@ -63,15 +63,11 @@ QPixmap StopPicture() {
   return Paint(16, [](QPainter& p) {
     p.setBrush(QColor(0xD0, 0x10, 0x10));
     p.setPen(QPen(QColor(0x70, 0x00, 0x00), 1.0));
-    p.drawPolygon(QPolygonF{{5.0, 0.5}, {11.0, 0.5}, {15.5, 5.0}, {15.5, 11.0},
-                            {11.0, 15.5}, {5.0, 15.5}, {0.5, 11.0}, {0.5, 5.0}});
+    p.drawPolygon(QPolygonF{
+        {5.0, 0.5}, {11.0, 0.5}, {15.5, 5.0}, {15.5, 11.0}, {11.0, 15.5}, {5.0, 15.5}, {0.5, 11.0}, {0.5, 5.0}});
     // "STOP" in white: S T O P, three pixels wide each.
     const char* const text[5] = {
-        "### ### ### ###",
-        "#    #  # # # #",
-        "###  #  # # ###",
-        "  #  #  # # #  ",
-        "###  #  ### #  ",
+        "### ### ### ###", "#    #  # # # #", "###  #  # # ###", "  #  #  # # #  ", "###  #  ### #  ",
     };
     PixelText(p, text, 1, 6, Qt::white);
   });

@@ -8,14 +8,14 @@
 namespace lurak::ui {
 
 // 16 x 16 unless stated.
-QPixmap RunPicture();    // blue triangle pointing right
-QPixmap StopPicture();   // red stop sign lettered STOP
-QPixmap LoadPicture();   // yellow open folder
-QPixmap SavePicture();   // floppy disk
-QPixmap TapePicture();   // cassette
-QPixmap ResetPicture();  // white cross on a red disc
-QPixmap SetupPicture();  // tools: a spanner and a screwdriver
-QPixmap AboutPicture();  // red question mark on a yellow disc
+QPixmap RunPicture();                 // blue triangle pointing right
+QPixmap StopPicture();                // red stop sign lettered STOP
+QPixmap LoadPicture();                // yellow open folder
+QPixmap SavePicture();                // floppy disk
+QPixmap TapePicture();                // cassette
+QPixmap ResetPicture();               // white cross on a red disc
+QPixmap SetupPicture();               // tools: a spanner and a screwdriver
+QPixmap AboutPicture();               // red question mark on a yellow disc
 QPixmap ClosePicture(int size = 18);  // an open door, 18 x 18 (the dialogs' at 16)
 
 // The disabled state's picture: the same drawing in light greys, so that a

@@ -16,9 +16,9 @@ namespace lurak::ui {
 struct FileDialogSpec {
   bool save = false;
   QString title;
-  QString filter;         // Qt filter text, e.g. "Tap datoteke (*.tap)"
-  QString defaultSuffix;  // without the dot
-  QString directory;      // initial folder, or a file in it to propose
+  QString filter;                 // Qt filter text, e.g. "Tap datoteke (*.tap)"
+  QString defaultSuffix;          // without the dot
+  QString directory;              // initial folder, or a file in it to propose
   bool confirmOverwrite = false;  // a save asks before replacing a file
 };
 
@@ -45,9 +45,9 @@ class DialogFolder {
   QString last_;
 };
 
-FileChooser& ActiveFileChooser();          // default: QFileDialog
-ErrorReporter& ActiveErrorReporter();      // default: a modal critical QMessageBox
-FolderChooser& ActiveFolderChooser();      // default: QFileDialog for folders
+FileChooser& ActiveFileChooser();      // default: QFileDialog
+ErrorReporter& ActiveErrorReporter();  // default: a modal critical QMessageBox
+FolderChooser& ActiveFolderChooser();  // default: QFileDialog for folders
 
 // The error's text with its detail after a blank line.
 QString WithDetail(const QString& text, const QString& detail);

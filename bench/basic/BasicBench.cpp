@@ -33,7 +33,7 @@
 namespace {
 
 using lurak::VkReturn;
-constexpr uint64_t KeySlices = 4;           // each key held 4 slices, released 4
+constexpr uint64_t KeySlices = 4;            // each key held 4 slices, released 4
 constexpr uint64_t StepLimit = 400'000'000;  // cycles any one step may take
 
 struct Published {
@@ -43,8 +43,8 @@ struct Published {
 };
 
 constexpr Published Table[] = {
-    {"bm1", 0.8, 1.3},   {"bm2", 3.1, 8.5},   {"bm3", 8.1, 16.0},  {"bm4", 8.7, 17.8},
-    {"bm5", 9.0, 19.1},  {"bm6", 13.9, 28.6}, {"bm7", 21.1, 44.8},
+    {"bm1", 0.8, 1.3},  {"bm2", 3.1, 8.5},   {"bm3", 8.1, 16.0},  {"bm4", 8.7, 17.8},
+    {"bm5", 9.0, 19.1}, {"bm6", 13.9, 28.6}, {"bm7", 21.1, 44.8},
 };
 
 // Types lines and waits for BASIC's READY after each, counting cycles.
@@ -226,9 +226,10 @@ int main(int argc, char** argv) {
   if (chosen.empty())
     for (const Published& p : Table) chosen.push_back(&p);
 
-  std::printf("Emulated cycles from RUN's Return to READY (slices of %d cycles), against\n"
-              "BBC BASIC's published seconds x 2 MHz (the goal) and Applesoft's x 1 MHz.\n\n",
-              lurak::DefaultPeriod);
+  std::printf(
+      "Emulated cycles from RUN's Return to READY (slices of %d cycles), against\n"
+      "BBC BASIC's published seconds x 2 MHz (the goal) and Applesoft's x 1 MHz.\n\n",
+      lurak::DefaultPeriod);
   std::printf("%-4s %12s %12s %7s %12s %7s\n", "", "cycles", "BBC 2 MHz", "ratio", "Applesoft", "ratio");
   bool allOk = true;
   for (const Published* p : chosen) {

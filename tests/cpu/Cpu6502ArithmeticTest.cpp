@@ -99,12 +99,11 @@ TEST(Cpu6502Decimal, AllBcdOperands) {
           const int diff = a - m - (1 - carry);
           const CpuState sub = RunImmediate(Sbc, ToBcd(a), ToBcd(m), p);
           const uint8_t subP = static_cast<uint8_t>(others | (diff >= 0 ? FlagC : 0));
-          const bool ok = add.A == ToBcd(sum % 100) && add.P == addP &&
-                          sub.A == ToBcd((diff + 100) % 100) && sub.P == subP;
+          const bool ok =
+              add.A == ToBcd(sum % 100) && add.P == addP && sub.A == ToBcd((diff + 100) % 100) && sub.P == subP;
           if (!ok && ++failures <= 10)
-            ADD_FAILURE() << a << " and " << m << " carry " << carry << " P " << int(p)
-                          << ": ADC gave " << std::hex << int(add.A) << "/" << int(add.P)
-                          << ", SBC gave " << int(sub.A) << "/" << int(sub.P);
+            ADD_FAILURE() << a << " and " << m << " carry " << carry << " P " << int(p) << ": ADC gave " << std::hex
+                          << int(add.A) << "/" << int(add.P) << ", SBC gave " << int(sub.A) << "/" << int(sub.P);
         }
   EXPECT_EQ(failures, 0);
 }
@@ -136,8 +135,8 @@ const BranchCase Branches[] = {
 
 TEST(Cpu6502Branch, ConditionsAndCost) {
   for (const BranchCase& b : Branches)
-    for (uint8_t p : {uint8_t{0x20}, uint8_t{0xE3}, static_cast<uint8_t>(0x20 | b.Flag),
-                      static_cast<uint8_t>(0xE3 & ~b.Flag)}) {
+    for (uint8_t p :
+         {uint8_t{0x20}, uint8_t{0xE3}, static_cast<uint8_t>(0x20 | b.Flag), static_cast<uint8_t>(0xE3 & ~b.Flag)}) {
       Rec.Reset();
       CpuState s = StartState();
       s.P = p;
@@ -155,9 +154,8 @@ TEST(Cpu6502Branch, ConditionsAndCost) {
 // The opcodes outside the published set, and NOP: one fetch, their table
 // charge, no operand bytes, nothing changed.
 bool IsNoOperation(int op) {
-  static const int listed[] = {0x04, 0x14, 0x34, 0x44, 0x54, 0x64, 0x74, 0xD4, 0xF4,
-                               0x0C, 0x1C, 0x3C, 0x5C, 0x7C, 0x9C, 0xDC, 0xFC, 0x1A,
-                               0x3A, 0x5A, 0x7A, 0xDA, 0xFA, 0x80, 0x89, 0x9E, 0xEA};
+  static const int listed[] = {0x04, 0x14, 0x34, 0x44, 0x54, 0x64, 0x74, 0xD4, 0xF4, 0x0C, 0x1C, 0x3C, 0x5C, 0x7C,
+                               0x9C, 0xDC, 0xFC, 0x1A, 0x3A, 0x5A, 0x7A, 0xDA, 0xFA, 0x80, 0x89, 0x9E, 0xEA};
   const int low = op & 0x0F;
   if (low == 0x3 || low == 0x7 || low == 0xB || low == 0xF) return true;
   if (low == 0x2 && op != 0xA2) return true;

@@ -54,8 +54,7 @@ TEST_P(Program, ReachesTheSuccessTrap) {
   const int slices = ProgramBus::Slices;
 
   char where[96];
-  std::snprintf(where, sizeof where, "PC=%04X A=%02X X=%02X after %d slices", s.PC, s.A, s.X,
-                slices);
+  std::snprintf(where, sizeof where, "PC=%04X A=%02X X=%02X after %d slices", s.PC, s.A, s.X, slices);
   EXPECT_TRUE(AtTrap(FlatBus::Memory, s)) << where;
   EXPECT_EQ(s.PC, SuccessTrap) << where << " (failing check number in X:A)";
 }

@@ -54,7 +54,7 @@ class Cpu6502Run : public ::testing::Test {
   }
 
   CpuState s;
-  std::vector<CpuState> slices;     // the record as the slice hook saw it
+  std::vector<CpuState> slices;       // the record as the slice hook saw it
   std::vector<int32_t> writeBudgets;  // Budget as each BusWrite saw it
 };
 
@@ -125,7 +125,7 @@ TEST_F(Cpu6502Run, NmiAtSliceEndIsTakenWithISet) {
   Rec.Requests = {ReqNmi};
   EXPECT_EQ(CpuRun<RecordingBus>(s), 0x2003);
   EXPECT_THAT(LogAfterFirstSlice(),
-            StartsWith("W01FF:10 W01FE:01 W01FD:2C RFFFA:00 RFFFB:20 F2000:8D F2001:00 F2002:30 W3000"));
+              StartsWith("W01FF:10 W01FE:01 W01FD:2C RFFFA:00 RFFFB:20 F2000:8D F2001:00 F2002:30 W3000"));
   // Entry costs 7 after the refill; the STA then sees its own 4 charged too.
   EXPECT_EQ(writeBudgets.at(3), 20000 - 7 - 4);
   EXPECT_EQ(s.P, 0x34);  // D clear, I still set, B as it was
@@ -147,9 +147,9 @@ TEST_F(Cpu6502Run, IrqAtSliceEndWithIClear) {
 struct EntryCase {
   const char* name;
   const char* setup;
-  uint8_t request;     // from the slice hook, or waiting in PendingInt
-  bool delayed;        // delivered after CLI's one-instruction delay
-  int32_t charged;     // Budget as the entry's accesses see it
+  uint8_t request;  // from the slice hook, or waiting in PendingInt
+  bool delayed;     // delivered after CLI's one-instruction delay
+  int32_t charged;  // Budget as the entry's accesses see it
 };
 
 const EntryCase EntryCases[] = {
@@ -208,13 +208,13 @@ TEST_F(Cpu6502Run, CliDeliversPendingIrqAfterOneInstruction) {
   s.PendingInt = ReqIrq;
   EXPECT_EQ(CpuRun<RecordingBus>(s), 0x2003);
   EXPECT_THAT(ToString(Rec.Log),
-            StartsWith("F1000:58 F1001:8D F1002:00 F1003:30 W3000:00 W01FF:10 W01FE:04 W01FD:20 RFFFE:00 "
-            "RFFFF:20 F2000:8D F2001:01 F2002:30 W3001:00"));
+              StartsWith("F1000:58 F1001:8D F1002:00 F1003:30 W3000:00 W01FF:10 W01FE:04 W01FD:20 RFFFE:00 "
+                         "RFFFF:20 F2000:8D F2001:01 F2002:30 W3001:00"));
   // CLI saved 998; the STA during the delay sees the budget at 1 - 4.
   EXPECT_EQ(writeBudgets.at(0), -3);
   // Restored: 998 - 4, then the entry's 7, then this STA's 4.
   EXPECT_EQ(writeBudgets.at(4), 998 - 4 - 7 - 4);
-  EXPECT_EQ(Rec.Slices, 1);  // only the ordinary slice end much later
+  EXPECT_EQ(Rec.Slices, 1);                    // only the ordinary slice end much later
   EXPECT_EQ(slices.at(0).PendingInt, ReqIrq);  // delivering does not clear it
   EXPECT_EQ(slices.at(0).CliPending, 0);
   EXPECT_EQ(slices.at(0).SavedBudget, 998);
@@ -235,8 +235,7 @@ TEST_F(Cpu6502Run, PlpClearingIArmsTheDelay) {
   Place("P=24 S=FE 01FF=20 1000=28,EA,EA FFFA=00,20 2000=4C,00,20");
   s.PendingInt = ReqNmi;
   EXPECT_EQ(CpuRun<RecordingBus>(s), 0x2000);
-  EXPECT_THAT(ToString(Rec.Log),
-            StartsWith("F1000:28 F01FF:20 F1001:EA W01FF:10 W01FE:02 W01FD:20 RFFFA:00 RFFFB:20"));
+  EXPECT_THAT(ToString(Rec.Log), StartsWith("F1000:28 F01FF:20 F1001:EA W01FF:10 W01FE:02 W01FD:20 RFFFA:00 RFFFB:20"));
 }
 
 TEST_F(Cpu6502Run, PlpArmsOnlyWhenItTurnsIFromOneToZero) {
@@ -409,8 +408,8 @@ TEST_F(Cpu6502Run, HookReplacingTheRecord) {
   s.Period = 20000;
   CpuRun<RecordingBus>(s);
   EXPECT_THAT(LogAfterFirstSlice(),
-            StartsWith("F2000:8D F2001:00 F2002:30 W3000:11 F2003:8E F2004:01 F2005:30 W3001:22 F2006:8C "
-            "F2007:02 F2008:30 W3002:33 F2009:08 W0180:FF"));
+              StartsWith("F2000:8D F2001:00 F2002:30 W3000:11 F2003:8E F2004:01 F2005:30 W3001:22 F2006:8C "
+                         "F2007:02 F2008:30 W3002:33 F2009:08 W0180:FF"));
   EXPECT_EQ(writeBudgets.at(0), 20000 - 4);
 }
 

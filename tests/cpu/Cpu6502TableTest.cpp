@@ -61,10 +61,9 @@ AddrMode ModeOf(const std::string& operand) {
     AddrMode Mode;
   };
   static const Form forms[] = {
-      {"", AddrMode::Imp},           {"a", AddrMode::Acc},          {"#$10", AddrMode::Imm},
-      {"$10", AddrMode::Zp},         {"$10,x", AddrMode::ZpX},      {"$10,y", AddrMode::ZpY},
-      {"$1234", AddrMode::Abs},      {"$1234,x", AddrMode::AbsX},   {"$1234,y", AddrMode::AbsY},
-      {"($10,x)", AddrMode::IzX},    {"($10),y", AddrMode::IzY},    {"*+2", AddrMode::Rel},
+      {"", AddrMode::Imp},         {"a", AddrMode::Acc},       {"#$10", AddrMode::Imm},    {"$10", AddrMode::Zp},
+      {"$10,x", AddrMode::ZpX},    {"$10,y", AddrMode::ZpY},   {"$1234", AddrMode::Abs},   {"$1234,x", AddrMode::AbsX},
+      {"$1234,y", AddrMode::AbsY}, {"($10,x)", AddrMode::IzX}, {"($10),y", AddrMode::IzY}, {"*+2", AddrMode::Rel},
       {"($1234)", AddrMode::Ind},
   };
   for (const Form& f : forms)
@@ -138,8 +137,7 @@ TEST(Cpu6502Table, HookCallsAndLengthsAreTheCores) {
       case Operation::Jsr:
       case Operation::Rts:
       case Operation::Rti:
-      case Operation::Brk:
-        break;
+      case Operation::Brk: break;
       default:
         // A branch ends there when not taken; everything else always.
         EXPECT_EQ(endedAt.count(0x1000 + InstructionLength(info.Mode)), 1u) << Hex(op);

@@ -82,13 +82,20 @@ bool IsAddress(const std::string& key) { return key.size() == 4 && key != "B"; }
 void ApplyState(const std::string& text, CpuState& s, std::array<uint8_t, 0x10000>& memory) {
   for (const Item& item : ParseState(text)) {
     const unsigned v = item.Values[0];
-    if (item.Key == "A") s.A = static_cast<uint8_t>(v);
-    else if (item.Key == "X") s.X = static_cast<uint8_t>(v);
-    else if (item.Key == "Y") s.Y = static_cast<uint8_t>(v);
-    else if (item.Key == "S") s.S = static_cast<uint8_t>(v);
-    else if (item.Key == "P") s.P = static_cast<uint8_t>(v);
-    else if (item.Key == "PC") s.PC = static_cast<uint16_t>(v);
-    else if (item.Key == "B") s.Budget = static_cast<int32_t>(v);
+    if (item.Key == "A")
+      s.A = static_cast<uint8_t>(v);
+    else if (item.Key == "X")
+      s.X = static_cast<uint8_t>(v);
+    else if (item.Key == "Y")
+      s.Y = static_cast<uint8_t>(v);
+    else if (item.Key == "S")
+      s.S = static_cast<uint8_t>(v);
+    else if (item.Key == "P")
+      s.P = static_cast<uint8_t>(v);
+    else if (item.Key == "PC")
+      s.PC = static_cast<uint16_t>(v);
+    else if (item.Key == "B")
+      s.Budget = static_cast<int32_t>(v);
     else if (IsAddress(item.Key)) {
       unsigned a = static_cast<unsigned>(std::stoul(item.Key, nullptr, 16));
       for (unsigned b : item.Values) memory[a++ & 0xFFFF] = static_cast<uint8_t>(b);
@@ -98,8 +105,7 @@ void ApplyState(const std::string& text, CpuState& s, std::array<uint8_t, 0x1000
   }
 }
 
-std::string CheckState(const std::string& text, const CpuState& s,
-                       const std::array<uint8_t, 0x10000>& memory) {
+std::string CheckState(const std::string& text, const CpuState& s, const std::array<uint8_t, 0x10000>& memory) {
   std::string out;
   auto check = [&out](const std::string& what, long expected, long actual) {
     if (expected == actual) return;
@@ -109,13 +115,20 @@ std::string CheckState(const std::string& text, const CpuState& s,
   };
   for (const Item& item : ParseState(text)) {
     const long v = item.Values[0];
-    if (item.Key == "A") check("A", v, s.A);
-    else if (item.Key == "X") check("X", v, s.X);
-    else if (item.Key == "Y") check("Y", v, s.Y);
-    else if (item.Key == "S") check("S", v, s.S);
-    else if (item.Key == "P") check("P", v, s.P);
-    else if (item.Key == "PC") check("PC", v, s.PC);
-    else if (item.Key == "B") check("Budget", v, s.Budget);
+    if (item.Key == "A")
+      check("A", v, s.A);
+    else if (item.Key == "X")
+      check("X", v, s.X);
+    else if (item.Key == "Y")
+      check("Y", v, s.Y);
+    else if (item.Key == "S")
+      check("S", v, s.S);
+    else if (item.Key == "P")
+      check("P", v, s.P);
+    else if (item.Key == "PC")
+      check("PC", v, s.PC);
+    else if (item.Key == "B")
+      check("Budget", v, s.Budget);
     else if (IsAddress(item.Key)) {
       unsigned a = static_cast<unsigned>(std::stoul(item.Key, nullptr, 16));
       for (unsigned b : item.Values) {

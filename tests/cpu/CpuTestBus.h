@@ -86,7 +86,6 @@ CpuState StartState();
 // (Budget, decimal), and memory as "1000=A9,42" (bytes from that address).
 void ApplyState(const std::string& text, CpuState& s, std::array<uint8_t, 0x10000>& memory);
 // Empty when every named value matches, otherwise what differs.
-std::string CheckState(const std::string& text, const CpuState& s,
-                       const std::array<uint8_t, 0x10000>& memory);
+std::string CheckState(const std::string& text, const CpuState& s, const std::array<uint8_t, 0x10000>& memory);
 
 }  // namespace lurak::test

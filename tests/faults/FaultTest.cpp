@@ -4,13 +4,13 @@
 // disk; it bites root as well, which file permissions do not. The faulty
 // write runs in a child process so that the limit ends with it.
 #include <gtest/gtest.h>
-#include <cerrno>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -167,10 +167,10 @@ TEST_P(SettingsWriteFault, NoKeyIsWrittenAndTheErrorNamesTheFile) {
     const char* key;
     std::string before, after;
   };
-  const Key keys[] = {{"rom", "aktivni", "2", "3"},         {"ekran", "x2", "0", "1"},
-                      {"ekran", "xk", "1", "-2000000000"},  {"ekran", "yk", "1", "7"},
-                      {"emulacija", "uspori", "1", "0"},    {"kazeta", "zvuk", "1", "0"},
-                      {"kazeta", "turbo", "0", "1"},        {"kazeta", "datoteka", "", m.Config.datoteka}};
+  const Key keys[] = {{"rom", "aktivni", "2", "3"},        {"ekran", "x2", "0", "1"},
+                      {"ekran", "xk", "1", "-2000000000"}, {"ekran", "yk", "1", "7"},
+                      {"emulacija", "uspori", "1", "0"},   {"kazeta", "zvuk", "1", "0"},
+                      {"kazeta", "turbo", "0", "1"},       {"kazeta", "datoteka", "", m.Config.datoteka}};
   // The eight keys go in one replace: a failure leaves all of them old.
   for (const Key& k : keys)
     EXPECT_EQ(IniGetString(text, k.section, k.key, "(missing)"), k.before) << "[" << k.section << "] " << k.key;
@@ -181,10 +181,9 @@ TEST_P(SettingsWriteFault, NoKeyIsWrittenAndTheErrorNamesTheFile) {
   EXPECT_EQ(dir.Names(), std::vector<std::string>{SettingsFileName}) << "a temporary file was left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, SettingsWriteFault,
-    ::testing::Values(SettingsFault{"AtXk", 5}, SettingsFault{"AtDatoteka", 100}),
-    [](const ::testing::TestParamInfo<SettingsFault>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, SettingsWriteFault,
+                         ::testing::Values(SettingsFault{"AtXk", 5}, SettingsFault{"AtDatoteka", 100}),
+                         [](const ::testing::TestParamInfo<SettingsFault>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace lurak

@@ -15,13 +15,13 @@ namespace lurak {
 namespace {
 
 namespace fs = std::filesystem;
+using romtest::ScreenFromBmp;
+using romtest::ScreenText;
 using test::ProgramResult;
 using test::ReadBytes;
 using test::ReadText;
 using test::RunProgram;
 using test::TempDir;
-using romtest::ScreenFromBmp;
-using romtest::ScreenText;
 
 // An environment variable set for the test's lifetime, then put back.
 class ScopedEnv {
@@ -80,12 +80,18 @@ class Installed : public ::testing::Test {
 TempDir* Installed::root_ = nullptr;
 
 TEST_F(Installed, PutsTheProgramsDataAndDesktopFilesInPlace) {
-  std::vector<std::string> files = {"bin/lurak-run", "bin/lurak-tap", "share/lurak/lurak-bas.rom",
-                                    "share/lurak/lurak-crt.rom", "share/lurak/lurak.lbl", "share/lurak/demo.tap",
-                                    "share/applications/" APP_ID ".desktop", "share/metainfo/" APP_ID ".metainfo.xml",
+  std::vector<std::string> files = {"bin/lurak-run",
+                                    "bin/lurak-tap",
+                                    "share/lurak/lurak-bas.rom",
+                                    "share/lurak/lurak-crt.rom",
+                                    "share/lurak/lurak.lbl",
+                                    "share/lurak/demo.tap",
+                                    "share/applications/" APP_ID ".desktop",
+                                    "share/metainfo/" APP_ID ".metainfo.xml",
                                     "share/mime/packages/" APP_ID ".xml",
                                     "share/icons/hicolor/scalable/apps/" APP_ID ".svg",
-                                    "share/man/man6/lurak-emulator.6", "share/man/man6/lurak-run.6",
+                                    "share/man/man6/lurak-emulator.6",
+                                    "share/man/man6/lurak-run.6",
                                     "share/man/man6/lurak-tap.6"};
 #ifdef LURAK_WITH_UI
   files.push_back("bin/lurak-emulator");

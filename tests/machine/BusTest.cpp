@@ -18,7 +18,7 @@ TEST(Bus, WritesLandUpToA7FFAndAreDroppedAbove) {
   const struct {
     uint16_t address;
     bool stored;
-  } cases[] = {{0x0000, true},  {0x5FFF, true},  {0x6000, true},  {0x7FFF, true}, {0x8000, true},
+  } cases[] = {{0x0000, true},  {0x5FFF, true},  {0x6000, true},  {0x7FFF, true},  {0x8000, true},
                {0x87FF, true},  {0x8801, true},  {0xA7FF, true},  {0xA800, false}, {0xBFFF, false},
                {0xC000, false}, {0xDFFF, false}, {0xE000, false}, {0xFFFF, false}};
   for (const auto& c : cases) {

@@ -31,7 +31,7 @@ using test::FakeHost;
 struct DisCase {
   std::vector<uint8_t> bytes;  // at 0x1000
   uint8_t x, y;
-  const char* text;        // InstructionText with no symbols
+  const char* text;  // InstructionText with no symbols
   const char* bytesText;
 };
 
@@ -64,14 +64,14 @@ TEST_P(Disassembly, ShowsTheModeAndResolvesTheEffectiveAddress) {
 INSTANTIATE_TEST_SUITE_P(
     EveryMode, Disassembly,
     ::testing::Values(
-        DisCase{{0x18}, 0, 0, "CLC", "18      "},                                  // implied
-        DisCase{{0x0A}, 0, 0, "ASL A", "0A      "},                                // accumulator
-        DisCase{{0xA9, 0x0F}, 0, 0, "LDA #$0F", "A9 0F   "},                       // immediate
-        DisCase{{0xA5, 0x40}, 0, 0, "LDA $40", "A5 40   "},                        // zero page
-        DisCase{{0xB5, 0xF0}, 0x20, 0, "LDA $F0,X        =$0010", "B5 F0   "},     // zp,X wraps in page zero
-        DisCase{{0xB6, 0x10}, 0, 0x05, "LDX $10,Y        =$0015", "B6 10   "},     // zp,Y
-        DisCase{{0xAD, 0x34, 0x12}, 0, 0, "LDA $1234", "AD 34 12"},                // absolute
-        DisCase{{0x20, 0x00, 0xC0}, 0, 0, "JSR $C000", "20 00 C0"},                // absolute (JSR)
+        DisCase{{0x18}, 0, 0, "CLC", "18      "},                                     // implied
+        DisCase{{0x0A}, 0, 0, "ASL A", "0A      "},                                   // accumulator
+        DisCase{{0xA9, 0x0F}, 0, 0, "LDA #$0F", "A9 0F   "},                          // immediate
+        DisCase{{0xA5, 0x40}, 0, 0, "LDA $40", "A5 40   "},                           // zero page
+        DisCase{{0xB5, 0xF0}, 0x20, 0, "LDA $F0,X        =$0010", "B5 F0   "},        // zp,X wraps in page zero
+        DisCase{{0xB6, 0x10}, 0, 0x05, "LDX $10,Y        =$0015", "B6 10   "},        // zp,Y
+        DisCase{{0xAD, 0x34, 0x12}, 0, 0, "LDA $1234", "AD 34 12"},                   // absolute
+        DisCase{{0x20, 0x00, 0xC0}, 0, 0, "JSR $C000", "20 00 C0"},                   // absolute (JSR)
         DisCase{{0xBD, 0xFF, 0xFF}, 0x02, 0, "LDA $FFFF,X      =$0001", "BD FF FF"},  // abs,X wraps at 64K
         DisCase{{0x99, 0x00, 0x20}, 0, 0x30, "STA $2000,Y      =$2030", "99 00 20"},
         DisCase{{0xA1, 0x3F}, 0x01, 0, "LDA ($3F,X)      =$2345", "A1 3F   "},     // (zp,X)
@@ -85,8 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         DisCase{{0x6C, 0xFF, 0x12}, 0, 0, "JMP ($12FF)      =$5678", "6C FF 12"},  // indirect across a page
         DisCase{{0xEA}, 0, 0, "NOP", "EA      "},
         DisCase{{0x02}, 0, 0, "???", "02      "},  // undefined: a one-byte no-operation here
-        DisCase{{0xFF}, 0, 0, "???", "FF      "},
-        DisCase{{0x00}, 0, 0, "BRK", "00      "}));
+        DisCase{{0xFF}, 0, 0, "???", "FF      "}, DisCase{{0x00}, 0, 0, "BRK", "00      "}));
 
 // The lengths are those the core steps over: every opcode that does not
 // jump moves PC by its length.
@@ -136,8 +135,9 @@ TEST(Disassembler, ShowsNamesForOperandsAndEffectiveAddresses) {
 
 TEST(Symbols, ReadsLd65AndPlainListsAndTakesNamesWhereAddressesGo) {
   Symbols s;
-  s.Parse("al 00C000 .reset\r\nal 00C003 .main\n\n; a comment\n# another\nC010 loop\n$0200 buffer\n0x0300 other\n"
-          "al 00C000 .start\n");
+  s.Parse(
+      "al 00C000 .reset\r\nal 00C003 .main\n\n; a comment\n# another\nC010 loop\n$0200 buffer\n0x0300 other\n"
+      "al 00C000 .start\n");
   EXPECT_EQ(s.Size(), 6u);
   ASSERT_NE(s.NameOf(0xC000), nullptr);
   EXPECT_EQ(*s.NameOf(0xC000), "reset");  // the first name is shown
@@ -155,8 +155,8 @@ TEST(Symbols, ReadsLd65AndPlainListsAndTakesNamesWhereAddressesGo) {
 }
 
 TEST(Symbols, AWrongLineIsRefusedWithItsNumberAndAddsNothing) {
-  for (const char* bad : {"al 010000 .toolarge\n", "C000\n", "C000 a b\n", "XYZ name\n", "al 00C000 .bad\x1b\n",
-                          "12345 five\n"}) {
+  for (const char* bad :
+       {"al 010000 .toolarge\n", "C000\n", "C000 a b\n", "XYZ name\n", "al 00C000 .bad\x1b\n", "12345 five\n"}) {
     Symbols s;
     EXPECT_THROW(s.Parse(std::string("C000 fine\n") + bad), SymbolFileError) << bad;
   }
@@ -223,13 +223,13 @@ TEST(DebugRun, BreakpointThenStepIntoOverOutAndRunToEachWithItsCycles) {
   m.Debug.SetBreakpoint(0x0210, true);
   Debugger& d = m.Debug;
   host.script = {
-      [&] { d.Resume(StepMode::Into); },          // STA: 4 cycles, to 0213
-      [&] { d.Resume(StepMode::Into); },          // JSR: 6, into 0220
-      [&] { d.Resume(StepMode::Out); },           // NOP, RTS: 8, back at 0216
-      [&] { d.Resume(StepMode::Over); },          // RTS (no JSR): one step, 6, to 0205
+      [&] { d.Resume(StepMode::Into); },           // STA: 4 cycles, to 0213
+      [&] { d.Resume(StepMode::Into); },           // JSR: 6, into 0220
+      [&] { d.Resume(StepMode::Out); },            // NOP, RTS: 8, back at 0216
+      [&] { d.Resume(StepMode::Over); },           // RTS (no JSR): one step, 6, to 0205
       [&] { d.Resume(StepMode::RunTo, 0x0202); },  // INX, JMP: 5
-      [&] { d.Resume(StepMode::Over); },          // JSR ... return: up to 0205 past the breakpoint? no: it stops there
-      [&] { d.Resume(StepMode::None); },          // on to the breakpoint
+      [&] { d.Resume(StepMode::Over); },           // JSR ... return: up to 0205 past the breakpoint? no: it stops there
+      [&] { d.Resume(StepMode::None); },           // on to the breakpoint
   };
   lurak::Run(m);
   ASSERT_EQ(host.stops.size(), 8u);
@@ -361,14 +361,14 @@ TEST(DebugRun, TheCoreSwitchesAtSliceEndsAndAPauseKeepsScreenAndSound) {
     if (slices == 5) Stop(m);
   };
   host.script = {[&] {
-                   // Paused: the screen is as it was, the sound not closed.
-                   EXPECT_EQ(m.Memory[ScreenStart + 5], 0x5A);
-                   EXPECT_EQ(m.RunState, ReqNone);
-                   // One the program never reaches keeps the debugging core.
-                   m.Debug.SetBreakpoint(0x0220, false);
-                   m.Debug.SetBreakpoint(0x0300, true);
-                   m.Debug.Resume(StepMode::None);
-                 }};
+    // Paused: the screen is as it was, the sound not closed.
+    EXPECT_EQ(m.Memory[ScreenStart + 5], 0x5A);
+    EXPECT_EQ(m.RunState, ReqNone);
+    // One the program never reaches keeps the debugging core.
+    m.Debug.SetBreakpoint(0x0220, false);
+    m.Debug.SetBreakpoint(0x0300, true);
+    m.Debug.Resume(StepMode::None);
+  }};
   m.Memory[ScreenStart + 5] = 0x5A;
   host.log.clear();
   lurak::Run(m);

@@ -38,19 +38,17 @@ TEST_P(MatrixTest, KeyboardAddressesReadTheHeldKeys) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, MatrixTest,
-    ::testing::Values(
-        MatrixCase{"none", {}, {}},
-        MatrixCase{"A", {'A'}, {{0x877E, 0xD0}}},
-        MatrixCase{"ShiftA", {16, 'A'}, {{0x87FB, 0xD0}, {0x877E, 0xD0}}},
-        MatrixCase{"RightDown", {39, 40}, {{0x87FC, 0x30}}},
-        MatrixCase{"ControlReturn", {17, 13}, {{0x87FD, 0xC0}}},
-        MatrixCase{"OddAddressBit4", {8}, {{0x85FF, 0xE0}}},
-        MatrixCase{"AllFourOfARow", {115, 114, 113, 112}, {{0x87FA, 0x00}}},
-        MatrixCase{"UnmappedKeys", {18, 9, 27, 116, 123, 0}, {}},
-        MatrixCase{"LastPair", {191, 'P', '0', 189}, {{0x83FE, 0x60}, {0x83FF, 0xC0}}}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, MatrixTest,
+                         ::testing::Values(MatrixCase{"none", {}, {}}, MatrixCase{"A", {'A'}, {{0x877E, 0xD0}}},
+                                           MatrixCase{"ShiftA", {16, 'A'}, {{0x87FB, 0xD0}, {0x877E, 0xD0}}},
+                                           MatrixCase{"RightDown", {39, 40}, {{0x87FC, 0x30}}},
+                                           MatrixCase{"ControlReturn", {17, 13}, {{0x87FD, 0xC0}}},
+                                           MatrixCase{"OddAddressBit4", {8}, {{0x85FF, 0xE0}}},
+                                           MatrixCase{"AllFourOfARow", {115, 114, 113, 112}, {{0x87FA, 0x00}}},
+                                           MatrixCase{"UnmappedKeys", {18, 9, 27, 116, 123, 0}, {}},
+                                           MatrixCase{
+                                               "LastPair", {191, 'P', '0', 189}, {{0x83FE, 0x60}, {0x83FF, 0xC0}}}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Every key of the matrix with the one address and bit it drives.
 TEST(Keyboard, EachOfTheSixtyKeysDrivesExactlyOneBit) {
@@ -60,18 +58,16 @@ TEST(Keyboard, EachOfTheSixtyKeysDrivesExactlyOneBit) {
     int key;
   };
   const std::vector<Place> places = {
-      {0x87FC, 7, 39},  {0x87FC, 6, 40},  {0x87FC, 5, 38},  {0x87FC, 4, 37},  {0x87FD, 5, 17},
-      {0x87FD, 4, 13},  {0x87FA, 7, 115}, {0x87FA, 6, 114}, {0x87FA, 5, 113}, {0x87FA, 4, 112},
-      {0x87FB, 5, 16},  {0x87FB, 4, 32},  {0x87F6, 7, '6'}, {0x87F6, 6, 'T'}, {0x87F6, 5, 'Z'},
-      {0x87F6, 4, 'R'}, {0x87F7, 5, '4'}, {0x87F7, 4, '5'}, {0x87EE, 7, '7'}, {0x87EE, 6, 'U'},
-      {0x87EE, 5, 'I'}, {0x87EE, 4, 'O'}, {0x87EF, 5, '9'}, {0x87EF, 4, '8'}, {0x87DE, 7, '1'},
-      {0x87DE, 6, 'W'}, {0x87DE, 5, 'Q'}, {0x87DE, 4, 'E'}, {0x87DF, 5, '3'}, {0x87DF, 4, '2'},
-      {0x87BE, 7, 'M'}, {0x87BE, 6, 'K'}, {0x87BE, 5, 'J'}, {0x87BE, 4, 'L'}, {0x87BF, 5, 190},
-      {0x87BF, 4, 188}, {0x877E, 7, 'Y'}, {0x877E, 6, 'S'}, {0x877E, 5, 'A'}, {0x877E, 4, 'D'},
-      {0x877F, 5, 'C'}, {0x877F, 4, 'X'}, {0x86FE, 7, 'N'}, {0x86FE, 6, 'G'}, {0x86FE, 5, 'H'},
-      {0x86FE, 4, 'F'}, {0x86FF, 5, 'V'}, {0x86FF, 4, 'B'}, {0x85FE, 7, 187}, {0x85FE, 6, 220},
-      {0x85FE, 5, 222}, {0x85FE, 4, 186}, {0x85FF, 5, 192}, {0x85FF, 4, 8},   {0x83FE, 7, 191},
-      {0x83FE, 6, 219}, {0x83FE, 5, 221}, {0x83FE, 4, 'P'}, {0x83FF, 5, '0'}, {0x83FF, 4, 189},
+      {0x87FC, 7, 39},  {0x87FC, 6, 40},  {0x87FC, 5, 38},  {0x87FC, 4, 37},  {0x87FD, 5, 17},  {0x87FD, 4, 13},
+      {0x87FA, 7, 115}, {0x87FA, 6, 114}, {0x87FA, 5, 113}, {0x87FA, 4, 112}, {0x87FB, 5, 16},  {0x87FB, 4, 32},
+      {0x87F6, 7, '6'}, {0x87F6, 6, 'T'}, {0x87F6, 5, 'Z'}, {0x87F6, 4, 'R'}, {0x87F7, 5, '4'}, {0x87F7, 4, '5'},
+      {0x87EE, 7, '7'}, {0x87EE, 6, 'U'}, {0x87EE, 5, 'I'}, {0x87EE, 4, 'O'}, {0x87EF, 5, '9'}, {0x87EF, 4, '8'},
+      {0x87DE, 7, '1'}, {0x87DE, 6, 'W'}, {0x87DE, 5, 'Q'}, {0x87DE, 4, 'E'}, {0x87DF, 5, '3'}, {0x87DF, 4, '2'},
+      {0x87BE, 7, 'M'}, {0x87BE, 6, 'K'}, {0x87BE, 5, 'J'}, {0x87BE, 4, 'L'}, {0x87BF, 5, 190}, {0x87BF, 4, 188},
+      {0x877E, 7, 'Y'}, {0x877E, 6, 'S'}, {0x877E, 5, 'A'}, {0x877E, 4, 'D'}, {0x877F, 5, 'C'}, {0x877F, 4, 'X'},
+      {0x86FE, 7, 'N'}, {0x86FE, 6, 'G'}, {0x86FE, 5, 'H'}, {0x86FE, 4, 'F'}, {0x86FF, 5, 'V'}, {0x86FF, 4, 'B'},
+      {0x85FE, 7, 187}, {0x85FE, 6, 220}, {0x85FE, 5, 222}, {0x85FE, 4, 186}, {0x85FF, 5, 192}, {0x85FF, 4, 8},
+      {0x83FE, 7, 191}, {0x83FE, 6, 219}, {0x83FE, 5, 221}, {0x83FE, 4, 'P'}, {0x83FF, 5, '0'}, {0x83FF, 4, 189},
   };
   ASSERT_EQ(places.size(), 60u);
   FakeHost host;
@@ -205,22 +201,21 @@ TEST_P(KeysAtSliceEndsTest, EachStateOfAKeyLastsAWholeSlice) {
   m.RunState = ReqStop;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Taps, KeysAtSliceEndsTest,
-    ::testing::Values(
-        SliceCase{"TapWithinOneSlice", "du | | |", "100"},
-        SliceCase{"HeldOverSlices", "d | | u | |", "1100"},
-        SliceCase{"TwoTapsWithinOneSlice", "dudu | | | | |", "10100"},
-        SliceCase{"TapRightAfterADelayedRelease", "du | du | | | |", "10100"},
-        SliceCase{"ReleaseAndPressAgainWithinOneSlice", "d | ud | | |", "1011"},
-        SliceCase{"AutoRepeatChangesNothing", "ddd | d | u | |", "1100"},
-        SliceCase{"ReleaseOfAKeyNotHeld", "u | d | u |", "010"},
-        SliceCase{"OtherKeysChangeOnTheirOwn", "dD | uUD | | |", "1000"},
-        SliceCase{"FocusLostRightAfterThePress", "dD R | | |", "100"},
-        SliceCase{"FocusLostLater", "d | R | |", "100"},
-        // Beyond eight waiting changes a key drops its last tap pairs.
-        SliceCase{"ManyTapsWithinOneSlice", "dudududududududududu | | | | | | | | | |", "1010101000"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Taps, KeysAtSliceEndsTest,
+                         ::testing::Values(SliceCase{"TapWithinOneSlice", "du | | |", "100"},
+                                           SliceCase{"HeldOverSlices", "d | | u | |", "1100"},
+                                           SliceCase{"TwoTapsWithinOneSlice", "dudu | | | | |", "10100"},
+                                           SliceCase{"TapRightAfterADelayedRelease", "du | du | | | |", "10100"},
+                                           SliceCase{"ReleaseAndPressAgainWithinOneSlice", "d | ud | | |", "1011"},
+                                           SliceCase{"AutoRepeatChangesNothing", "ddd | d | u | |", "1100"},
+                                           SliceCase{"ReleaseOfAKeyNotHeld", "u | d | u |", "010"},
+                                           SliceCase{"OtherKeysChangeOnTheirOwn", "dD | uUD | | |", "1000"},
+                                           SliceCase{"FocusLostRightAfterThePress", "dD R | | |", "100"},
+                                           SliceCase{"FocusLostLater", "d | R | |", "100"},
+                                           // Beyond eight waiting changes a key drops its last tap pairs.
+                                           SliceCase{"ManyTapsWithinOneSlice",
+                                                     "dudududududududududu | | | | | | | | | |", "1010101000"}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Stopped, there are no slice ends to wait for: changes take effect at once,
 // and so do those still waiting from a run that ended.

@@ -98,12 +98,9 @@ TEST_P(PacingTest, SleepsOnlyWhenPacedAndNeverEndsAPacedSliceEarly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PacingTest,
-    ::testing::Values(PacingCase{"Instant", 1, 1, 0, 0, true, {15}},
-                      PacingCase{"FiveMs", 1, 1, 5, 0, true, {10}},
-                      PacingCase{"FourteenMs", 1, 1, 14, 0, true, {1}},
-                      PacingCase{"FifteenMs", 1, 1, 15, 0, true, {}},
-                      PacingCase{"Slow", 1, 1, 40, 0, true, {}},
-                      PacingCase{"Unpaced", 0, 0, 0, 0, false, {}},
+    ::testing::Values(PacingCase{"Instant", 1, 1, 0, 0, true, {15}}, PacingCase{"FiveMs", 1, 1, 5, 0, true, {10}},
+                      PacingCase{"FourteenMs", 1, 1, 14, 0, true, {1}}, PacingCase{"FifteenMs", 1, 1, 15, 0, true, {}},
+                      PacingCase{"Slow", 1, 1, 40, 0, true, {}}, PacingCase{"Unpaced", 0, 0, 0, 0, false, {}},
                       PacingCase{"HandEditedTwo", 2, 2, 0, 0, false, {}},
                       PacingCase{"LiftedByTheTape", 1, 0, 0, 0, false, {}},
                       PacingCase{"StartTickAhead", 1, 1, 0, 5, true, {}}),
@@ -249,8 +246,8 @@ TEST(Run, AFastTapeReadLiftsPacingForThatSliceOnly) {
 }
 
 // 0200 INC $0300 / LDA $6000 / STA $0302 / LDA #$55 / STA $6000 / JMP $020E
-constexpr std::initializer_list<uint8_t> ScreenProbe = {0xEE, 0x00, 0x03, 0xAD, 0x00, 0x60, 0x8D, 0x02,
-                                                        0x03, 0xA9, 0x55, 0x8D, 0x00, 0x60, 0x4C, 0x0E, 0x02};
+constexpr std::initializer_list<uint8_t> ScreenProbe = {0xEE, 0x00, 0x03, 0xAD, 0x00, 0x60, 0x8D, 0x02, 0x03,
+                                                        0xA9, 0x55, 0x8D, 0x00, 0x60, 0x4C, 0x0E, 0x02};
 
 TEST(Run, RunAfterStopKeepsRamButBlanksTheScreen) {
   FakeHost host;
@@ -290,9 +287,8 @@ TEST(Run, RunAndStopDriveTheSoundAndTheToolbar) {
   };
   host.statusText = "x";
   lurak::Run(m);
-  const std::vector<std::string> want = {"open",  "toolbar running", "ticks",           "present",
-                                         "messages", "-- stop",      "close",           "toolbar stopped",
-                                         "status ''", "present",     "ticks"};
+  const std::vector<std::string> want = {"open",  "toolbar running", "ticks",     "present", "messages", "-- stop",
+                                         "close", "toolbar stopped", "status ''", "present", "ticks"};
   EXPECT_EQ(host.log, want);
   EXPECT_EQ(m.RunState, ReqStop);
   EXPECT_TRUE(CloseQuery(m));
@@ -405,7 +401,7 @@ TEST(Run, ResetFreezesForASecondThenRestartsFromTheVector) {
 // 0200 STA $8800 / loop: LDA $877E / STA $0300 / JMP loop
 // One speaker write at the start, then the row of A and S read over and over.
 constexpr std::initializer_list<uint8_t> SpeakerThenKeys = {0x8D, 0x00, 0x88, 0xAD, 0x7E, 0x87,
-                                                           0x8D, 0x00, 0x03, 0x4C, 0x03, 0x02};
+                                                            0x8D, 0x00, 0x03, 0x4C, 0x03, 0x02};
 
 // What a run before may have left behind, one thing at a time. Run starts
 // the sound afresh (level 0, no samples, measured from the slice start) and

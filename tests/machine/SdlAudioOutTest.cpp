@@ -1,8 +1,7 @@
 // The SDL2 sound output against SDL's own stand-in drivers: "disk" plays into
 // a file, so what the device played can be compared with what was queued.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>

@@ -43,15 +43,15 @@ TEST_P(SpeakerSpanTest, AppendsTheSamplesOfTheSpanAtTheOldLevel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Spans, SpeakerSpanTest,
-                         ::testing::Values(SpanCase{20000, 19990, 1},  // 10 cycles into the slice
-                                           SpanCase{1000, 956, 1},     // 44 apart
-                                           SpanCase{1000, 955, 2},     // 45
-                                           SpanCase{1000, 911, 2},     // 89
-                                           SpanCase{1000, 910, 3},     // 90
-                                           SpanCase{1000, 1000, 1},    // the same instruction
-                                           SpanCase{-4, 40, 1},        // d = -44: trunc(-0.98) is 0
-                                           SpanCase{-5, 40, 0},        // d = -45: nothing
-                                           SpanCase{-7, 19000, 0},     // far behind: nothing
+                         ::testing::Values(SpanCase{20000, 19990, 1},   // 10 cycles into the slice
+                                           SpanCase{1000, 956, 1},      // 44 apart
+                                           SpanCase{1000, 955, 2},      // 45
+                                           SpanCase{1000, 911, 2},      // 89
+                                           SpanCase{1000, 910, 3},      // 90
+                                           SpanCase{1000, 1000, 1},     // the same instruction
+                                           SpanCase{-4, 40, 1},         // d = -44: trunc(-0.98) is 0
+                                           SpanCase{-5, 40, 0},         // d = -45: nothing
+                                           SpanCase{-7, 19000, 0},      // far behind: nothing
                                            SpanCase{20000, -7, 445}));  // a whole slice and the overshoot
 
 TEST(Speaker, FirstWriteOfARunAppendsOneSampleOfZero) {

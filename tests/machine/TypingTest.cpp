@@ -221,10 +221,10 @@ TEST(TypingQueue, EveryPrintableCharacterHasAMatrixKey) {
     int key;
     bool shift;
   };
-  const Case cases[] = {{'a', 'A', false}, {'Z', 'Z', true}, {'0', '0', false}, {')', '0', true},
-                        {'@', '2', true},  {' ', 32, false}, {'\b', 8, false},  {'\n', 13, false},
-                        {';', 186, false}, {':', 186, true}, {'~', 192, true},  {'"', 222, true},
-                        {'\\', 220, false}, {'|', 220, true}, {'_', 189, true}, {'?', 191, true}};
+  const Case cases[] = {{'a', 'A', false},  {'Z', 'Z', true}, {'0', '0', false}, {')', '0', true},
+                        {'@', '2', true},   {' ', 32, false}, {'\b', 8, false},  {'\n', 13, false},
+                        {';', 186, false},  {':', 186, true}, {'~', 192, true},  {'"', 222, true},
+                        {'\\', 220, false}, {'|', 220, true}, {'_', 189, true},  {'?', 191, true}};
   for (const Case& c : cases) {
     const auto k = KeyForChar(c.c);
     ASSERT_TRUE(k) << static_cast<int>(c.c);

@@ -1,14 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <iterator>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "FakeHost.h"
@@ -95,10 +95,23 @@ TEST(Video, CaptureHeaderFields) {
     int size;
     uint32_t value;
   };
-  const Field fields[] = {{0, 2, 'B' | ('M' << 8)}, {2, 4, 8254}, {6, 4, 0},   {10, 4, 62},  {14, 4, 40},
-                          {18, 4, 256},             {22, 4, 256},  {26, 2, 1},  {28, 2, 1},   {30, 4, 0},
-                          {34, 4, 8192},            {38, 4, 0},    {42, 4, 0},  {46, 4, 2},   {50, 4, 0},
-                          {54, 4, 0},               {58, 4, 0x00FFFFFF}};
+  const Field fields[] = {{0, 2, 'B' | ('M' << 8)},
+                          {2, 4, 8254},
+                          {6, 4, 0},
+                          {10, 4, 62},
+                          {14, 4, 40},
+                          {18, 4, 256},
+                          {22, 4, 256},
+                          {26, 2, 1},
+                          {28, 2, 1},
+                          {30, 4, 0},
+                          {34, 4, 8192},
+                          {38, 4, 0},
+                          {42, 4, 0},
+                          {46, 4, 2},
+                          {50, 4, 0},
+                          {54, 4, 0},
+                          {58, 4, 0x00FFFFFF}};
   for (const Field& fd : fields) EXPECT_EQ(Le(f, fd.at, fd.size), fd.value) << "offset " << fd.at;
 }
 

@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "MediaTestUtil.h"
 #include "media/FileIo.h"
 #include "media/Ini.h"
 #include "media/IoError.h"
 #include "media/RecentFiles.h"
 #include "media/Wav.h"
-#include "MediaTestUtil.h"
 
 namespace lurak {
 namespace {
@@ -104,15 +104,17 @@ TEST(RecentFiles, NewestFirstAtMostEightWithoutRepeats) {
 }
 
 TEST(RecentFiles, OwnSectionAndEveryOtherByteKept) {
-  const std::string text = "[rom]\r\naktivni=2\r\n; a comment\r\n[nedavno]\r\nkazeta1=/a.tap\r\nkazeta2=/a.tap\r\n"
-                           "kazeta3=/b.tap\r\nmemorija1=/s.dmp\r\n[kazeta]\r\ndatoteka=\r\n";
+  const std::string text =
+      "[rom]\r\naktivni=2\r\n; a comment\r\n[nedavno]\r\nkazeta1=/a.tap\r\nkazeta2=/a.tap\r\n"
+      "kazeta3=/b.tap\r\nmemorija1=/s.dmp\r\n[kazeta]\r\ndatoteka=\r\n";
   IniText ini(text);
   EXPECT_EQ(ReadRecent(ini, RecentTapes), (std::vector<std::string>{"/a.tap", "/b.tap"}));
   EXPECT_EQ(ReadRecent(ini, RecentSnapshots), std::vector<std::string>{"/s.dmp"});
   // Writing the list read back changes only the repeated key.
   PutRecent(ini, RecentTapes, {"/a.tap", "/b.tap"});
-  EXPECT_EQ(ini.Text(), "[rom]\r\naktivni=2\r\n; a comment\r\n[nedavno]\r\nkazeta1=/a.tap\r\nkazeta2=/b.tap\r\n"
-                        "kazeta3=\r\nmemorija1=/s.dmp\r\n[kazeta]\r\ndatoteka=\r\n");
+  EXPECT_EQ(ini.Text(),
+            "[rom]\r\naktivni=2\r\n; a comment\r\n[nedavno]\r\nkazeta1=/a.tap\r\nkazeta2=/b.tap\r\n"
+            "kazeta3=\r\nmemorija1=/s.dmp\r\n[kazeta]\r\ndatoteka=\r\n");
   // A file without the section gets it at its end.
   IniText plain("[rom]\r\naktivni=2\r\n");
   PutRecent(plain, RecentSnapshots, {"/x.dmp"});

@@ -1,16 +1,17 @@
 // The one writer of every file: where links point, what it refuses, what
 // it keeps of an existing file, and what it leaves behind.
-#include <cerrno>
 #include <fcntl.h>
-#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <functional>
+
+#include "MediaTestUtil.h"
 #include "machine/MachineFiles.h"
 #include "media/FileIo.h"
 #include "media/IoError.h"
-#include "MediaTestUtil.h"
 
 namespace lurak {
 namespace {
@@ -38,7 +39,7 @@ TEST(FileWrite, WritesWhereALinkPoints) {
   TempDir dir;
   fs::create_directory(dir / "sub");
   WriteText(dir / "real.dmp", "old");
-  fs::create_symlink("real.dmp", dir / "link.dmp");       // relative to its own folder
+  fs::create_symlink("real.dmp", dir / "link.dmp");          // relative to its own folder
   fs::create_symlink("../link.dmp", dir / "sub/chain.dmp");  // a link to a link
   fs::create_symlink(dir / "made.dmp", dir / "dangling.dmp");
 
@@ -138,7 +139,7 @@ TEST(FileWrite, LeftoversOfAGoneProcessAreRemovedByTheNextWrite) {
   const std::string path = dir / "stanje.dmp";
   const long gone = GonePid();
   const std::string mine = TemporaryFileName(path, gone, 3);
-  const std::string running = TemporaryFileName(path, ::getppid(), 0);  // its process still runs
+  const std::string running = TemporaryFileName(path, ::getppid(), 0);      // its process still runs
   const std::string other = TemporaryFileName(dir / "drugo.dmp", gone, 0);  // another file's
   for (const std::string& name : {mine, running, other}) WriteText(dir / name, "partial");
   EXPECT_LT(mine.size(), 40u);

@@ -1,9 +1,10 @@
-#include <fstream>
 #include <sys/stat.h>
 
+#include <fstream>
+
+#include "MediaTestUtil.h"
 #include "media/Ini.h"
 #include "media/IoError.h"
-#include "MediaTestUtil.h"
 
 namespace lurak {
 namespace {
@@ -37,8 +38,7 @@ TEST(Ini, ReadsBySectionAndKey) {
       {"[a]\nk=first\nk=second\n", "a", "k", "first"},
       {"", "a", "k", "DEF"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(IniGetString(c.text, c.section, c.key, "DEF"), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(IniGetString(c.text, c.section, c.key, "DEF"), c.expected) << c.text;
 }
 
 TEST(Ini, ParsesIntegers) {
@@ -46,11 +46,26 @@ TEST(Ini, ParsesIntegers) {
     const char* text;
     int32_t expected;  // with the default -77
   } cases[] = {
-      {"2", 2},          {"0x1", 1},           {"$1F", 31},          {"0X10", 16},
-      {"$ff", 255},      {"-5", -5},           {"+7", 7},            {" 12 ", 12},
-      {"abc", -77},      {"", -77},            {"1x", -77},          {"0x", -77},
-      {"$", -77},        {"1 2", -77},         {"-", -77},           {"2147483647", 2147483647},
-      {"2147483648", -77}, {"-2147483648", INT32_MIN}, {"$FFFFFFFF", -1}, {"$100000000", -77},
+      {"2", 2},
+      {"0x1", 1},
+      {"$1F", 31},
+      {"0X10", 16},
+      {"$ff", 255},
+      {"-5", -5},
+      {"+7", 7},
+      {" 12 ", 12},
+      {"abc", -77},
+      {"", -77},
+      {"1x", -77},
+      {"0x", -77},
+      {"$", -77},
+      {"1 2", -77},
+      {"-", -77},
+      {"2147483647", 2147483647},
+      {"2147483648", -77},
+      {"-2147483648", INT32_MIN},
+      {"$FFFFFFFF", -1},
+      {"$100000000", -77},
       {"99999999999999999999", -77},
   };
   for (const auto& c : cases) EXPECT_EQ(IniParseInteger(c.text, -77), c.expected) << c.text;
@@ -81,8 +96,7 @@ TEST(Ini, WritesOneValueAndLeavesTheRest) {
       {"[a]\r\nx=1", "b", "k", "v", "[a]\r\nx=1\r\n[b]\r\nk=v\r\n"},
       {"", "b", "k", "v", "[b]\r\nk=v\r\n"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(IniPutString(c.before, c.section, c.key, c.value), c.after) << c.before;
+  for (const auto& c : cases) EXPECT_EQ(IniPutString(c.before, c.section, c.key, c.value), c.after) << c.before;
 }
 
 TEST(IniFile, EveryCallReadsTheFile) {
@@ -197,8 +211,8 @@ TEST(IniFile, FailedWriteSaysUnableToWriteAndChangesNothing) {
     std::string path;
     std::string value;
   } cases[] = {
-      {dir / "plain/t.ini", "1"},   // the folder is a regular file
-      {dir / "folder.ini", "1"},    // a folder where the file should be
+      {dir / "plain/t.ini", "1"},  // the folder is a regular file
+      {dir / "folder.ini", "1"},   // a folder where the file should be
       {dir / "nofolder/t.ini", "1"},
       {dir / "t.ini", "a\r\nb=2"},  // a line end would make a line of its own
   };

@@ -1,13 +1,14 @@
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <cerrno>
+#include <csignal>
+
+#include "MediaTestUtil.h"
 #include "media/FileIo.h"
 #include "media/IoError.h"
-#include "MediaTestUtil.h"
 
 namespace lurak {
 namespace {
@@ -22,12 +23,10 @@ struct ErrnoCase {
 
 TEST(IoErrorText, MapsHostCodesToStandardTexts) {
   const ErrnoCase cases[] = {
-      {ENOENT, "File not found"},      {ENOTDIR, "Invalid filename"},
-      {EMFILE, "Too many open files"}, {ENFILE, "Too many open files"},
-      {EACCES, "File access denied"},  {EPERM, "File access denied"},
-      {EISDIR, "File access denied"},  {EROFS, "File access denied"},
-      {ENOSPC, "Disk full"},           {EDQUOT, "Disk full"},
-      {EIO, "I/O error 5"},            {ENAMETOOLONG, "I/O error 36"},
+      {ENOENT, "File not found"},      {ENOTDIR, "Invalid filename"},  {EMFILE, "Too many open files"},
+      {ENFILE, "Too many open files"}, {EACCES, "File access denied"}, {EPERM, "File access denied"},
+      {EISDIR, "File access denied"},  {EROFS, "File access denied"},  {ENOSPC, "Disk full"},
+      {EDQUOT, "Disk full"},           {EIO, "I/O error 5"},           {ENAMETOOLONG, "I/O error 36"},
   };
   for (const auto& c : cases) EXPECT_EQ(IoErrorText(c.err), c.text) << "errno " << c.err;
 }

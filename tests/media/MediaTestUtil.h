@@ -3,24 +3,23 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
-#include <cstdint>
-#include <filesystem>
-#include <string>
-#include <vector>
-
-#include <csignal>
-#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "machine/Machine.h"
+#include "media/IoError.h"
 #include "tests/support/Files.h"
 #include "tests/support/QuietHost.h"
 #include "tests/support/TempDir.h"
-#include "media/IoError.h"
 
 namespace lurak::test {
 
@@ -99,6 +98,5 @@ inline void MakeReadOnlyFolder(const TempDir& dir, const std::string& file, cons
   ASSERT_EQ(::chmod((dir / file).c_str(), 0644), 0);
   ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
 }
-
 
 }  // namespace lurak::test

@@ -1,12 +1,13 @@
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
+#include "MediaTestUtil.h"
 #include "machine/MachineFiles.h"
 #include "machine/Video.h"
 #include "media/IoError.h"
 #include "media/Places.h"
-#include "MediaTestUtil.h"
 
 namespace lurak {
 namespace {

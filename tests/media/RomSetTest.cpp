@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "MediaTestUtil.h"
 #include "machine/MachineFiles.h"
 #include "media/IoError.h"
-#include "MediaTestUtil.h"
 
 namespace lurak {
 namespace {

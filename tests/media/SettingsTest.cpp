@@ -1,12 +1,13 @@
-#include <cerrno>
-#include <functional>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <functional>
+
+#include "MediaTestUtil.h"
 #include "machine/MachineFiles.h"
 #include "media/IoError.h"
-#include "MediaTestUtil.h"
 
 namespace lurak {
 namespace {
@@ -17,11 +18,15 @@ using test::TempDir;
 using test::WriteBytes;
 using test::WriteText;
 
-const char* const DefaultLines[27] = {
-    "[rom]",   "aktivni=2", "opis1=verzija 102", "crt1=crt12.rom", "bas1=bas12.rom",
-    "opis2=verzija 103", "crt2=crt13.rom", "bas2=bas13.rom", "opis3=", "crt3=", "bas3=",
-    "opis4=", "crt4=", "bas4=", "opis5=", "crt5=", "bas5=", "[ekran]", "x2=0", "xk=1", "yk=1",
-    "[emulacija]", "uspori=1", "[kazeta]", "zvuk=1", "turbo=0", "datoteka="};
+const char* const DefaultLines[27] = {"[rom]",          "aktivni=2",      "opis1=verzija 102",
+                                      "crt1=crt12.rom", "bas1=bas12.rom", "opis2=verzija 103",
+                                      "crt2=crt13.rom", "bas2=bas13.rom", "opis3=",
+                                      "crt3=",          "bas3=",          "opis4=",
+                                      "crt4=",          "bas4=",          "opis5=",
+                                      "crt5=",          "bas5=",          "[ekran]",
+                                      "x2=0",           "xk=1",           "yk=1",
+                                      "[emulacija]",    "uspori=1",       "[kazeta]",
+                                      "zvuk=1",         "turbo=0",        "datoteka="};
 
 std::string Crlf(std::initializer_list<std::string> lines) {
   std::string s;
@@ -90,8 +95,8 @@ TEST(Settings, HandEditedValuesAndMissingKeys) {
   for (int i = 0; i < 10; ++i) firstTen += std::string(DefaultLines[i]) + "\r\n";
   const EditedCase cases[] = {
       {"not numbers", "[ekran]\r\nx2=abc\r\nxk=\r\n[emulacija]\r\nuspori=0x1\r\n", 1, 0, 1, 0, 1, 1, 1},
-      {"other spellings", "[ROM]\nAktivni=$3\n[Ekran]\nX2=1\nyk=-20\n[kazeta]\nturbo=0\nzvuk=5\n", 3, 1,
-       1, -20, 1, 5, 0},
+      {"other spellings", "[ROM]\nAktivni=$3\n[Ekran]\nX2=1\nyk=-20\n[kazeta]\nturbo=0\nzvuk=5\n", 3, 1, 1, -20, 1, 5,
+       0},
       {"pacing off", "[emulacija]\r\nuspori=0\r\n", 1, 0, 1, 0, 0, 1, 1},
       {"empty file", "", 1, 0, 1, 0, 1, 1, 1},
       {"cut after ten lines", firstTen, 2, 0, 1, 0, 1, 1, 1},
@@ -172,8 +177,8 @@ TEST(Settings, DeletedFileIsCreatedAgainWithTheEightKeys) {
   std::filesystem::remove(dir / "LurakEmulator.ini");
   WriteSettings(m);
   EXPECT_EQ(ReadText(dir / "LurakEmulator.ini"),
-            Crlf({"[rom]", "aktivni=2", "[ekran]", "x2=0", "xk=5", "yk=6", "[emulacija]", "uspori=1",
-                  "[kazeta]", "zvuk=1", "turbo=0", "datoteka="}));
+            Crlf({"[rom]", "aktivni=2", "[ekran]", "x2=0", "xk=5", "yk=6", "[emulacija]", "uspori=1", "[kazeta]",
+                  "zvuk=1", "turbo=0", "datoteka="}));
 }
 
 TEST(Settings, TapeNamedInTheFile) {
@@ -365,8 +370,7 @@ class OpenCounter {
   explicit OpenCounter(const std::string& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
     // Closes are watched too: the kernel folds repeated events that follow
     // each other into one.
-    if (fd_ < 0 || ::inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE) < 0)
-      throw std::runtime_error("inotify");
+    if (fd_ < 0 || ::inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE) < 0) throw std::runtime_error("inotify");
   }
   ~OpenCounter() { ::close(fd_); }
   int Opens() {

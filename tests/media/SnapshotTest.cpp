@@ -1,8 +1,8 @@
 #include <cstring>
 
+#include "MediaTestUtil.h"
 #include "machine/MachineFiles.h"
 #include "media/IoError.h"
-#include "MediaTestUtil.h"
 
 namespace lurak {
 namespace {

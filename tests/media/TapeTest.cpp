@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <climits>
 
+#include "MediaTestUtil.h"
 #include "machine/Sound.h"
 #include "machine/TapePlayer.h"
 #include "media/IoError.h"
-#include "MediaTestUtil.h"
 
 namespace lurak {
 namespace {
@@ -96,8 +96,7 @@ TEST_F(TapeTest, NoTapeOrPastTheEndAnswersZeroAndChangesNothing) {
   const struct {
     const char* name;
     int32_t pos;
-  } cases[] = {
-      {"no tape", 0}, {"negative", -5}, {"end of image", TapeImageSize}, {"far beyond", INT32_MAX}};
+  } cases[] = {{"no tape", 0}, {"negative", -5}, {"end of image", TapeImageSize}, {"far beyond", INT32_MAX}};
   for (int32_t turbo : {0, 1}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(testing::Message() << c.name << " turbo " << turbo);
@@ -264,9 +263,7 @@ TEST(TapeList, LineFormats) {
 }
 
 TEST(TapeList, EachLineRemembersItsEntry) {
-  const struct {
-    std::vector<int> used;
-  } cases[] = {{{0, 1, 2}}, {{0, 5, 19}}, {{19}}, {{}}};
+  const struct { std::vector<int> used; } cases[] = {{{0, 1, 2}}, {{0, 5, 19}}, {{19}}, {{}}};
   for (const auto& c : cases) {
     Directory dir = EmptyDirectory();
     for (int i : c.used) SetEntry(dir, i, 1000u * i + 7, "NAME      ", 'B', 1);
@@ -356,8 +353,8 @@ TEST_F(TapeFileTest, ShortEmptyAndOversizedFiles) {
     EXPECT_EQ(lines.size(), BuildTapeList(want).size());
     const size_t loaded = std::min(c.size, static_cast<size_t>(TapeImageSize));
     EXPECT_TRUE(std::equal(file.begin(), file.begin() + static_cast<long>(loaded), m.TapeImage.get()));
-    EXPECT_TRUE(std::all_of(m.TapeImage.get() + loaded, m.TapeImage.get() + TapeImageSize,
-                            [](uint8_t b) { return b == 0; }));
+    EXPECT_TRUE(
+        std::all_of(m.TapeImage.get() + loaded, m.TapeImage.get() + TapeImageSize, [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(m.TapePos, 777);
   }
 }
@@ -378,7 +375,8 @@ TEST_F(TapeFileTest, NothingOfAnEarlierLongerTapeSurvives) {
   } later[] = {
       {"empty", {}},
       {"directory cut short", std::vector<uint8_t>(nova.begin(), nova.begin() + 100)},
-      {"no recording", [] {
+      {"no recording",
+       [] {
          Directory d = EmptyDirectory();
          std::vector<uint8_t> f(d.begin(), d.end());
          f.insert(f.end(), 40, 0x11);
@@ -403,8 +401,8 @@ TEST_F(TapeFileTest, NothingOfAnEarlierLongerTapeSurvives) {
       for (const TapeListLine& line : lines) EXPECT_EQ(line.text.find("DEMO"), std::string::npos) << line.text;
       const size_t n = c.bytes.size();
       EXPECT_TRUE(std::equal(c.bytes.begin(), c.bytes.end(), m.TapeImage.get()));
-      EXPECT_TRUE(std::all_of(m.TapeImage.get() + n, m.TapeImage.get() + TapeImageSize,
-                              [](uint8_t b) { return b == 0; }));
+      EXPECT_TRUE(
+          std::all_of(m.TapeImage.get() + n, m.TapeImage.get() + TapeImageSize, [](uint8_t b) { return b == 0; }));
       EXPECT_TRUE(std::all_of(m.TapeDirectory.begin() + static_cast<long>(std::min<size_t>(n, TapeDirectorySize)),
                               m.TapeDirectory.end(), [](uint8_t b) { return b == 0; }));
     }

@@ -9,8 +9,8 @@
 namespace lurak::romtest {
 namespace {
 
-constexpr int TypeAt = 20;      // slices: READY is up long before
-constexpr int KeySlices = 6;    // each key held 6 slices and released 6
+constexpr int TypeAt = 20;    // slices: READY is up long before
+constexpr int KeySlices = 6;  // each key held 6 slices and released 6
 
 std::string Cycles(size_t chars, int extraSlices) {
   return std::to_string((TypeAt + 2 * KeySlices * chars + static_cast<size_t>(extraSlices)) * 20000);
@@ -20,9 +20,9 @@ class BasicCore : public ProgramFolder {
  protected:
   // Types text (\n is Return) at READY and returns the screen at the end.
   std::string Type(const std::string& typed, int extraSlices = 150, std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"--cycles",     Cycles(typed.size(), extraSlices), "--type-at",
-                                     std::to_string(TypeAt), "--key-slices", std::to_string(KeySlices),
-                                     "--type",       typed};
+    std::vector<std::string> args = {
+        "--cycles",     Cycles(typed.size(), extraSlices), "--type-at", std::to_string(TypeAt),
+        "--key-slices", std::to_string(KeySlices),         "--type",    typed};
     return Join(RunForText(Concat(args, more)));
   }
 };
@@ -80,11 +80,10 @@ TEST_F(BasicCore, LoadTakesTheNamedBasicRecording) {
             0);
   // LIST and RUN typed once the tape has been read.
   const std::vector<int> keys = {'L', 'I', 'S', 'T', 13, 'R', 'U', 'N', 13};
-  const std::string screen =
-      Join(RunForText(Concat({"--tape", Path("t.tap").string(), "--cycles", std::to_string(1800 * 20000),
-                              "--type-at", std::to_string(TypeAt), "--key-slices", std::to_string(KeySlices),
-                              "--type", "LOAD \"two\"\\n"},
-                             KeysAt(1200, keys))));
+  const std::string screen = Join(RunForText(
+      Concat({"--tape", Path("t.tap").string(), "--cycles", std::to_string(1800 * 20000), "--type-at",
+              std::to_string(TypeAt), "--key-slices", std::to_string(KeySlices), "--type", "LOAD \"two\"\\n"},
+             KeysAt(1200, keys))));
   EXPECT_NE(screen.find("Found code\nFound one\nFound two\nREADY\nlist\n10 FOR I=1 TO 3:PRINT I;:NEXT\n"
                         "20 PRINT \" TWO\"\nREADY\nrun\n123 TWO\nREADY\n"),
             std::string::npos)
@@ -117,7 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"10 ON 2 GOSUB 30,40:PRINT \"E\":END\\n30 PRINT \"A\":RETURN\\n40 PRINT \"B\":RETURN\\nRUN\\n", "B\nE"},
         Case{"10 A=7:B$=\"XY\":PRINT A;B$;MID$(\"HELLO\",2,3);LEFT$(\"AB\",1);RIGHT$(\"ABC\",2);CHR$(65)\\nRUN\\n",
              "7XYELLABCA"},
-        Case{"PRINT STR$(-12)+\"/\"+STR$(VAL(\" 42\")+1);ASC(\"A\");LEN(\"\")\\n", "-12/4365" "0"},
+        Case{"PRINT STR$(-12)+\"/\"+STR$(VAL(\" 42\")+1);ASC(\"A\");LEN(\"\")\\n",
+             "-12/4365"
+             "0"},
         Case{"PRINT &FF;\" \";&8000;\" \";VAL(\"&1F\");\" \";VAL(\"-&10\")\\n", "255 -32768 31 -16"},
         Case{"10 READ A,B$,C:PRINT A;B$;C\\n20 DATA 5, \"X,Y\", -3\\nRUN\\n", "5X,Y-3"},
         Case{"10 DIM S$(3):FOR I=0 TO 3:S$(I)=CHR$(65+I):NEXT:PRINT S$(3)+S$(0)\\nRUN\\n", "DA"},
@@ -141,8 +142,8 @@ TEST_F(BasicCore, LinesAreAddedReplacedAndDeleted) {
 
 TEST_F(BasicCore, UpArrowBringsBackTheLineBefore) {
   // PRINT "AB" typed; then Up and Return; then Up, Backspace and Return.
-  const std::vector<std::string> keys = {"--key", "38@200:6", "--key", "13@220:6", "--key", "38@260:6",
-                                         "--key", "8@280:6",  "--key", "13@300:6"};
+  const std::vector<std::string> keys = {"--key",    "38@200:6", "--key",   "13@220:6", "--key",
+                                         "38@260:6", "--key",    "8@280:6", "--key",    "13@300:6"};
   const std::string screen = Type("PRINT \"AB\"\\n", 200, keys);
   EXPECT_NE(screen.find("\nPRINT \"AB\"\nAB\nREADY\nPRINT \"AB\"\nAB\nREADY\nPRINT \"AB\nAB\nREADY\n"),
             std::string::npos)

@@ -16,8 +16,8 @@
 namespace lurak::romtest {
 namespace {
 
-constexpr uint64_t LoadAt = 40;        // slices: READY is up long before
-constexpr uint64_t SlicesPerKey = 8;   // held 4, released 4
+constexpr uint64_t LoadAt = 40;       // slices: READY is up long before
+constexpr uint64_t SlicesPerKey = 8;  // held 4, released 4
 
 // Letters, digits, spaces, commas, minus signs and Return as virtual keys
 // (letters, digits and the space are their own codes, in upper case).
@@ -93,10 +93,10 @@ class Basic : public ProgramFolder {
   // Loads the tape's program, then types each command after the one
   // before, `gap` slices apart; runs `tail` slices after the last and
   // returns the screen's rows (and the runner's output in out_).
-  std::vector<std::string> Session(const std::vector<std::string>& commands, uint64_t gap = 150,
-                                   uint64_t tail = 150, std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"--tape", Path("prog.tap").string(), "--type-at", std::to_string(LoadAt),
-                                     "--type", "load\\n"};
+  std::vector<std::string> Session(const std::vector<std::string>& commands, uint64_t gap = 150, uint64_t tail = 150,
+                                   std::vector<std::string> extra = {}) {
+    std::vector<std::string> args = {"--tape", Path("prog.tap").string(), "--type-at", std::to_string(LoadAt), "--type",
+                                     "load\\n"};
     uint64_t at = LoadAt + 5 * SlicesPerKey + LoadSlices();
     for (const std::string& c : commands) {
       const std::vector<int> keys = Vk(c + "\n");
@@ -116,8 +116,10 @@ class Basic : public ProgramFolder {
   // number of slices after RUN's Return.
   std::string PrintedAfterRun(uint64_t slices) {
     const uint64_t runAt = LoadAt + 5 * SlicesPerKey + LoadSlices() + 3 * SlicesPerKey;
-    std::vector<std::string> args = {"--tape", Path("prog.tap").string(), "--type-at", std::to_string(LoadAt),
-                                     "--type", "load\\n", "--cycles", std::to_string((runAt + slices) * 20000),
+    std::vector<std::string> args = {"--tape",       Path("prog.tap").string(),
+                                     "--type-at",    std::to_string(LoadAt),
+                                     "--type",       "load\\n",
+                                     "--cycles",     std::to_string((runAt + slices) * 20000),
                                      "--screenshot", Path("after.bmp").string()};
     args = Concat(args, KeysAt(runAt - 3 * SlicesPerKey, Vk("run\n")));
     EXPECT_EQ(Run(args).status, 0);
@@ -167,8 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "343HI\n"},
         Program{"arrays", "10 DIM A(5),B$(2):FOR I=0 TO 5:A(I)=I*I:NEXT:B$(2)=\"S\"\n20 PRINT A(5)+A(2);B$(2);B$(1)\n",
                 "29S\n"},
-        Program{"string_compare_and_join", "10 A$=\"A\"+\"B\":PRINT A$=\"AB\";\"ABC\">\"ABD\";\"B\">\"AB\";A$<>\"AB\"\n",
-                "-10-10\n"},
+        Program{"string_compare_and_join",
+                "10 A$=\"A\"+\"B\":PRINT A$=\"AB\";\"ABC\">\"ABD\";\"B\">\"AB\";A$<>\"AB\"\n", "-10-10\n"},
         Program{"end_stops_the_run", "10 PRINT \"A\":END:PRINT \"B\"\n20 PRINT \"C\"\n", "A\n"},
         Program{"peek_and_poke", "10 POKE 20480,123:POKE &5001,&FF:PRINT PEEK(20480);PEEK(&5001)\n", "123255\n"},
         Program{"call_returns",
@@ -213,36 +215,36 @@ TEST_P(BasicError, NamesItselfAndKeepsTheProgram) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rom, BasicError,
-    ::testing::Values(
-        Failure{"syntax", "10 A=1\n20 PRINT (A\n30 PRINT \"NO\"\n", "SYNTAX ERROR IN 20"},
-        Failure{"syntax_statement", "10 A=1\n20 FOR\n", "SYNTAX ERROR IN 20"},
-        Failure{"division", "10 A=0\n20 PRINT 5/A\n", "DIVISION BY ZERO IN 20"},
-        Failure{"division_mod", "10 PRINT 5 MOD 0\n", "DIVISION BY ZERO IN 10"},
-        Failure{"memory_dim", "10 DIM A(15000)\n", "OUT OF MEMORY IN 10"},
-        Failure{"memory_gosub", "10 GOSUB 10\n", "OUT OF MEMORY IN 10"},
-        Failure{"memory_strings",
-                "10 DIM A$(40):B$=\"X\"\n20 FOR J=1 TO 7:B$=B$+B$:NEXT:B$=B$+LEFT$(B$,127)\n"
-                "30 FOR I=0 TO 40:A$(I)=B$+\"\":NEXT\n",
-                "OUT OF MEMORY IN 30"},
-        Failure{"return", "10 PRINT \"A\";\n20 RETURN\n", "A\nRETURN WITHOUT GOSUB IN 20"},
-        Failure{"next", "10 NEXT\n", "NEXT WITHOUT FOR IN 10"},
-        Failure{"next_other_variable", "10 FOR I=1 TO 2\n20 NEXT J\n", "NEXT WITHOUT FOR IN 20"},
-        Failure{"subscript", "10 DIM A(5)\n20 A(6)=1\n", "BAD SUBSCRIPT IN 20"},
-        Failure{"subscript_negative", "10 DIM A$(5)\n20 PRINT A$(-1)\n", "BAD SUBSCRIPT IN 20"},
-        Failure{"overflow_add", "10 A=32767\n20 A=A+1\n", "OVERFLOW IN 20"},
-        Failure{"overflow_multiply", "10 A=300*300\n", "OVERFLOW IN 10"},
-        Failure{"overflow_literal", "10 PRINT 40000\n", "OVERFLOW IN 10"},
-        Failure{"overflow_negate", "10 A=-32767-1\n20 A=-A\n", "OVERFLOW IN 20"},
-        Failure{"undefined_goto", "10 GOTO 90\n", "UNDEFINED LINE 90 IN 10"},
-        Failure{"undefined_gosub", "10 PRINT 1\n20 GOSUB 95\n", "1\nUNDEFINED LINE 95 IN 20"},
-        Failure{"undefined_then", "10 IF 1 THEN 90\n", "UNDEFINED LINE 90 IN 10"},
-        Failure{"type", "10 A=\"X\"\n", "TYPE MISMATCH IN 10"},
-        Failure{"type_join", "10 A$=\"X\"+1\n", "TYPE MISMATCH IN 10"},
-        Failure{"out_of_data", "10 READ A,B\n20 DATA 1\n", "OUT OF DATA IN 10"},
-        Failure{"quantity", "10 PRINT CHR$(300)\n", "ILLEGAL QUANTITY IN 10"},
-        Failure{"string_too_long", "10 A$=\"X\"\n20 FOR I=1 TO 9:A$=A$+A$:NEXT\n", "STRING TOO LONG IN 20"},
-        Failure{"redim", "10 DIM A(3)\n20 DIM A(4)\n", "REDIMENSIONED ARRAY IN 20"},
-        Failure{"stop", "10 PRINT \"A\"\n20 STOP\n30 PRINT \"B\"\n", "A\nBREAK IN 20"}),
+    ::testing::Values(Failure{"syntax", "10 A=1\n20 PRINT (A\n30 PRINT \"NO\"\n", "SYNTAX ERROR IN 20"},
+                      Failure{"syntax_statement", "10 A=1\n20 FOR\n", "SYNTAX ERROR IN 20"},
+                      Failure{"division", "10 A=0\n20 PRINT 5/A\n", "DIVISION BY ZERO IN 20"},
+                      Failure{"division_mod", "10 PRINT 5 MOD 0\n", "DIVISION BY ZERO IN 10"},
+                      Failure{"memory_dim", "10 DIM A(15000)\n", "OUT OF MEMORY IN 10"},
+                      Failure{"memory_gosub", "10 GOSUB 10\n", "OUT OF MEMORY IN 10"},
+                      Failure{"memory_strings",
+                              "10 DIM A$(40):B$=\"X\"\n20 FOR J=1 TO 7:B$=B$+B$:NEXT:B$=B$+LEFT$(B$,127)\n"
+                              "30 FOR I=0 TO 40:A$(I)=B$+\"\":NEXT\n",
+                              "OUT OF MEMORY IN 30"},
+                      Failure{"return", "10 PRINT \"A\";\n20 RETURN\n", "A\nRETURN WITHOUT GOSUB IN 20"},
+                      Failure{"next", "10 NEXT\n", "NEXT WITHOUT FOR IN 10"},
+                      Failure{"next_other_variable", "10 FOR I=1 TO 2\n20 NEXT J\n", "NEXT WITHOUT FOR IN 20"},
+                      Failure{"subscript", "10 DIM A(5)\n20 A(6)=1\n", "BAD SUBSCRIPT IN 20"},
+                      Failure{"subscript_negative", "10 DIM A$(5)\n20 PRINT A$(-1)\n", "BAD SUBSCRIPT IN 20"},
+                      Failure{"overflow_add", "10 A=32767\n20 A=A+1\n", "OVERFLOW IN 20"},
+                      Failure{"overflow_multiply", "10 A=300*300\n", "OVERFLOW IN 10"},
+                      Failure{"overflow_literal", "10 PRINT 40000\n", "OVERFLOW IN 10"},
+                      Failure{"overflow_negate", "10 A=-32767-1\n20 A=-A\n", "OVERFLOW IN 20"},
+                      Failure{"undefined_goto", "10 GOTO 90\n", "UNDEFINED LINE 90 IN 10"},
+                      Failure{"undefined_gosub", "10 PRINT 1\n20 GOSUB 95\n", "1\nUNDEFINED LINE 95 IN 20"},
+                      Failure{"undefined_then", "10 IF 1 THEN 90\n", "UNDEFINED LINE 90 IN 10"},
+                      Failure{"type", "10 A=\"X\"\n", "TYPE MISMATCH IN 10"},
+                      Failure{"type_join", "10 A$=\"X\"+1\n", "TYPE MISMATCH IN 10"},
+                      Failure{"out_of_data", "10 READ A,B\n20 DATA 1\n", "OUT OF DATA IN 10"},
+                      Failure{"quantity", "10 PRINT CHR$(300)\n", "ILLEGAL QUANTITY IN 10"},
+                      Failure{"string_too_long", "10 A$=\"X\"\n20 FOR I=1 TO 9:A$=A$+A$:NEXT\n",
+                              "STRING TOO LONG IN 20"},
+                      Failure{"redim", "10 DIM A(3)\n20 DIM A(4)\n", "REDIMENSIONED ARRAY IN 20"},
+                      Failure{"stop", "10 PRINT \"A\"\n20 STOP\n30 PRINT \"B\"\n", "A\nBREAK IN 20"}),
     [](const ::testing::TestParamInfo<Failure>& p) { return std::string(p.param.name); });
 
 TEST_F(Basic, InputAsksAndTakesNumbersAndText) {
@@ -315,8 +317,12 @@ TEST_F(Basic, BeepPlaysItsPitchForItsLength) {
     // The program is loaded without pacing and saved; the paced run types
     // RUN on the snapshot and records the sound (22050 samples a second).
     Session({}, 0, 10, {"--save-snapshot", Path("loaded.snap").string()});
-    std::vector<std::string> args = {"--paced", "--load-snapshot", Path("loaded.snap").string(), "--cycles",
-                                     std::to_string((4 * SlicesPerKey + 30) * 20000), "--audio",
+    std::vector<std::string> args = {"--paced",
+                                     "--load-snapshot",
+                                     Path("loaded.snap").string(),
+                                     "--cycles",
+                                     std::to_string((4 * SlicesPerKey + 30) * 20000),
+                                     "--audio",
                                      Path("beep.wav").string()};
     args = Concat(args, KeysAt(2, Vk("run\n")));
     ASSERT_EQ(Run(args).status, 0);
@@ -328,8 +334,8 @@ TEST_F(Basic, BeepPlaysItsPitchForItsLength) {
     // lie far apart, and each slice's end shortens one).
     std::map<size_t, size_t> gaps;
     for (size_t i = 1; i < rises.size(); ++i) ++gaps[rises[i] - rises[i - 1]];
-    const auto most = std::max_element(gaps.begin(), gaps.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    const auto most =
+        std::max_element(gaps.begin(), gaps.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     ASSERT_NE(most, gaps.end());
     EXPECT_NEAR(static_cast<double>(most->first), 22050.0 / pitch, 1.0) << pitch << " Hz";
     EXPECT_GE(most->second, static_cast<size_t>(pitch / 5 * 8 / 10)) << pitch << " Hz";
@@ -354,8 +360,8 @@ TEST_F(Basic, TapeLoadListRoundTrip) {
   MakeTape(text);
   const std::vector<tap::BasicLine> lines = tap::ParseBasicText(text, "prog.bas");
   auto listed = [&](size_t from, size_t to) {
-    return Wrapped(tap::ListBasicProgram({lines.begin() + static_cast<std::ptrdiff_t>(from),
-                                          lines.begin() + static_cast<std::ptrdiff_t>(to)}));
+    return Wrapped(tap::ListBasicProgram(
+        {lines.begin() + static_cast<std::ptrdiff_t>(from), lines.begin() + static_cast<std::ptrdiff_t>(to)}));
   };
   std::vector<std::string> rows = Session({"list 5-10", "list 20-40"}, 100);
   EXPECT_EQ(After(rows, "list 5-10"), listed(0, 2)) << Join(rows);
@@ -380,9 +386,10 @@ TEST_F(Basic, LoadByNameAndDamagedPrograms) {
                 .status,
             0);
   const uint64_t runAt = LoadAt + 11 * SlicesPerKey + 400;
-  std::vector<std::string> args = {"--tape", Path("prog.tap").string(), "--type-at", std::to_string(LoadAt),
-                                   "--type", "load \"two\"\\n", "--cycles", std::to_string((runAt + 100) * 20000),
-                                   "--screenshot", Path("s.bmp").string()};
+  std::vector<std::string> args = {
+      "--tape",       Path("prog.tap").string(), "--type-at", std::to_string(LoadAt),
+      "--type",       "load \"two\"\\n",         "--cycles",  std::to_string((runAt + 100) * 20000),
+      "--screenshot", Path("s.bmp").string()};
   args = Concat(args, KeysAt(runAt, Vk("run\n")));
   ASSERT_EQ(Run(args).status, 0);
   std::vector<std::string> rows = ScreenText(ScreenFromBmp(ReadBytes(Path("s.bmp"))), Font());
@@ -403,8 +410,9 @@ TEST_F(Basic, LoadByNameAndDamagedPrograms) {
 // DEMO, it draws, plays its tune, asks for a key and ends in READY.
 TEST_F(Basic, DemoSketchDrawsPlaysAndEndsOnAKey) {
   // Typed at a fixed pace: the stars follow the time the program starts at.
-  const std::vector<std::string> load = {"--tape", Path("demo.tap").string(), "--type-at", std::to_string(LoadAt),
-                                         "--key-slices", "4", "--type", "load \"sketch\"\\n"};
+  const std::vector<std::string> load = {
+      "--tape", Path("demo.tap").string(), "--type-at", std::to_string(LoadAt), "--key-slices", "4",
+      "--type", "load \"sketch\"\\n"};
   const std::vector<std::string> run = KeysAt(1200, Vk("run\n"));
   std::vector<std::string> rows = RunForText(Concat(Concat(load, run), {"--cycles", "60000000"}));
   // (stars and hills lie around the text)

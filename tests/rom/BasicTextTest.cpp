@@ -58,19 +58,18 @@ TEST_P(BasicTokenise, GivesTheDocumentedBytes) {
   EXPECT_EQ(tap::TokeniseBody(GetParam().text), Bracketed(GetParam().bytes)) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rom, BasicTokenise,
-    ::testing::Values(TokenCase{"for i=1 to 10 step 2", "[FOR]I=1[TO]10[STEP]2"},
-                      TokenCase{"? \"Hi\";a$:rem  a b", "?\"Hi\";A$:[REM]  a b"},
-                      TokenCase{"data 1, \"x:y\", z:print", "[DATA] 1, \"x:y\", z:[PRINT]"},
-                      TokenCase{"if xto5 then 90", "[IF]X[TO]5[THEN]90"},
-                      // keywords inside names and after digits, either case
-                      TokenCase{"forMAT=1:goto1", "[FOR]MAT=1:[GOTO]1"},
-                      // a string left open runs to the end, keeping case and spaces
-                      TokenCase{"print \"a  b", "[PRINT]\"a  b"},
-                      // hexadecimal numbers stay letters; operators stay ASCII
-                      TokenCase{"poke &6000,a<>b or c>=1", "[POKE]&6000,A<>B[OR]C>=1"},
-                      TokenCase{"a$=left$(b$,2)+chr$(65)", "A$=[LEFT$](B$,2)+[CHR$](65)"}));
+INSTANTIATE_TEST_SUITE_P(Rom, BasicTokenise,
+                         ::testing::Values(TokenCase{"for i=1 to 10 step 2", "[FOR]I=1[TO]10[STEP]2"},
+                                           TokenCase{"? \"Hi\";a$:rem  a b", "?\"Hi\";A$:[REM]  a b"},
+                                           TokenCase{"data 1, \"x:y\", z:print", "[DATA] 1, \"x:y\", z:[PRINT]"},
+                                           TokenCase{"if xto5 then 90", "[IF]X[TO]5[THEN]90"},
+                                           // keywords inside names and after digits, either case
+                                           TokenCase{"forMAT=1:goto1", "[FOR]MAT=1:[GOTO]1"},
+                                           // a string left open runs to the end, keeping case and spaces
+                                           TokenCase{"print \"a  b", "[PRINT]\"a  b"},
+                                           // hexadecimal numbers stay letters; operators stay ASCII
+                                           TokenCase{"poke &6000,a<>b or c>=1", "[POKE]&6000,A<>B[OR]C>=1"},
+                                           TokenCase{"a$=left$(b$,2)+chr$(65)", "A$=[LEFT$](B$,2)+[CHR$](65)"}));
 
 // The listing's spacing: text written that way lists as written and
 // tokenises back to the same bytes.
@@ -101,15 +100,15 @@ TEST(BasicProgramBytes, LinesLengthsNumbersAndTheEndByte) {
 
 TEST(BasicProgramBytes, DamagedProgramsAreRefused) {
   const std::vector<std::vector<uint8_t>> damaged = {
-      {},                                  // no end byte
-      {5, 10, 0, 0x93, 0},                 // no end byte after the line
-      {3, 10, 0, 0},                       // length below 4
-      {9, 10, 0, 0x93, 0, 0},              // the line runs past the end
-      {5, 10, 0, 0x93, 1, 0},              // no terminator
-      {5, 0, 0x80, 0x93, 0, 0},            // line 32768
+      {},                                         // no end byte
+      {5, 10, 0, 0x93, 0},                        // no end byte after the line
+      {3, 10, 0, 0},                              // length below 4
+      {9, 10, 0, 0x93, 0, 0},                     // the line runs past the end
+      {5, 10, 0, 0x93, 1, 0},                     // no terminator
+      {5, 0, 0x80, 0x93, 0, 0},                   // line 32768
       {5, 20, 0, 0x93, 0, 5, 10, 0, 0x93, 0, 0},  // numbers not ascending
-      {5, 10, 0, 0xB8, 0, 0},              // no such token
-      {5, 10, 0, 0x93, 0, 0, 0},           // bytes behind the end byte
+      {5, 10, 0, 0xB8, 0, 0},                     // no such token
+      {5, 10, 0, 0x93, 0, 0, 0},                  // bytes behind the end byte
   };
   for (const std::vector<uint8_t>& bytes : damaged) {
     try {
@@ -187,15 +186,19 @@ TEST_P(BasicTapRefuses, WithTheLineAndNoOutput) {
 INSTANTIATE_TEST_SUITE_P(
     Rom, BasicTapRefuses,
     ::testing::Values(
-        TextRefusal{"number_too_big", "10 END\n32768 END\n", "p.bas line 2: the line number 32768 is out of range (0 to 32767)"},
+        TextRefusal{"number_too_big", "10 END\n32768 END\n",
+                    "p.bas line 2: the line number 32768 is out of range (0 to 32767)"},
         TextRefusal{"no_number", "10 END\nPRINT\n", "p.bas line 2: a program line starts with its line number"},
-        TextRefusal{"out_of_order", "20 END\n10 END\n", "p.bas line 2: line 10 comes after line 20: the numbers must ascend"},
+        TextRefusal{"out_of_order", "20 END\n10 END\n",
+                    "p.bas line 2: line 10 comes after line 20: the numbers must ascend"},
         TextRefusal{"twice", "10 END\n10 STOP\n", "line 10 comes after line 10"},
         TextRefusal{"tab", "10 PRINT\t1\n", "p.bas line 1: the character 0x09 in column 9 is not printable ASCII"},
         TextRefusal{"not_ascii", "10 PRINT \"\xC3\xA9\"\n", "the character 0xC3 in column 11 is not printable ASCII"},
-        TextRefusal{"too_long", "10 REM " + std::string(250, 'x') + "\n", "p.bas line 1: line 10 is too long: 252 bytes tokenised, at most 251"},
+        TextRefusal{"too_long", "10 REM " + std::string(250, 'x') + "\n",
+                    "p.bas line 1: line 10 is too long: 252 bytes tokenised, at most 251"},
         TextRefusal{"empty", "\n  \n", "p.bas: no program lines"},
-        TextRefusal{"too_big", [] {
+        TextRefusal{"too_big",
+                    [] {
                       std::string big;
                       for (int n = 0; n < 120; ++n) big += std::to_string(n) + " REM " + std::string(240, 'x') + "\n";
                       return big;

@@ -1,8 +1,9 @@
 // lurak-tap and the recording format: round trips through the tool, the
 // directory it writes, and every refusal with no output file left behind.
+#include <sys/stat.h>
+
 #include <csignal>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "RomTestUtil.h"
@@ -76,7 +77,8 @@ TEST_F(LurakTap, CreateListAndExtractRoundTrip) {
   const std::vector<TapeListLine> lines = BuildTapeList(dir);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(TapeEntryOffset(dir, 0), 360);
-  EXPECT_EQ(TapeEntryOffset(dir, 1), static_cast<int32_t>(360 + tap::EncodeRecording({"first", 0x1000, 0x1000, first}).size()));
+  EXPECT_EQ(TapeEntryOffset(dir, 1),
+            static_cast<int32_t>(360 + tap::EncodeRecording({"first", 0x1000, 0x1000, first}).size()));
   for (size_t e = 2; e < 20; ++e) EXPECT_EQ(dir[e * 18 + 13], ' ') << "entry " << e << " is empty";
 
   r = Tap({"extract", Path("t.tap").string(), "first", Path("first.out").string()});
@@ -168,26 +170,25 @@ TEST_P(LurakTapRefuses, WithAClearErrorAndNoOutput) {
     EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos) << "temporary file left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rom, LurakTapRefuses,
-    ::testing::Values(Refusal{"long name", "\"ELEVENCHARS\" is longer than 10 characters"},
-                      Refusal{"long file name", "\"abcdefghijk\" is longer than 10 characters"},
-                      Refusal{"21 entries", "a tape holds at most 20 recordings"},
-                      Refusal{"too large", "too large for a recording"},
-                      Refusal{"past the RAM", "do not fit in the RAM from 0400 to A7FF"},
-                      Refusal{"empty", "the recording is empty"},
-                      Refusal{"missing input", "nothing.bin: File not found"},
-                      Refusal{"damaged data", "damaged tape: the data of DEMO fails its check"},
-                      Refusal{"short tape", "the entry is not a recording of kind B"},
-                      Refusal{"unknown name", "no recording named NOPE"},
-                      Refusal{"no such line", "there is no line 3 (2 listed)"},
-                      Refusal{"offset outside", "lies outside the file"}),
-    [](const ::testing::TestParamInfo<Refusal>& p) {
-      std::string n = p.param.what;
-      for (char& ch : n)
-        if (ch == ' ') ch = '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Rom, LurakTapRefuses,
+                         ::testing::Values(Refusal{"long name", "\"ELEVENCHARS\" is longer than 10 characters"},
+                                           Refusal{"long file name", "\"abcdefghijk\" is longer than 10 characters"},
+                                           Refusal{"21 entries", "a tape holds at most 20 recordings"},
+                                           Refusal{"too large", "too large for a recording"},
+                                           Refusal{"past the RAM", "do not fit in the RAM from 0400 to A7FF"},
+                                           Refusal{"empty", "the recording is empty"},
+                                           Refusal{"missing input", "nothing.bin: File not found"},
+                                           Refusal{"damaged data", "damaged tape: the data of DEMO fails its check"},
+                                           Refusal{"short tape", "the entry is not a recording of kind B"},
+                                           Refusal{"unknown name", "no recording named NOPE"},
+                                           Refusal{"no such line", "there is no line 3 (2 listed)"},
+                                           Refusal{"offset outside", "lies outside the file"}),
+                         [](const ::testing::TestParamInfo<Refusal>& p) {
+                           std::string n = p.param.what;
+                           for (char& ch : n)
+                             if (ch == ' ') ch = '_';
+                           return n;
+                         });
 
 // A directory with what a tape can hold in its names and kinds: control
 // characters, a NUL inside the name, a backslash, a byte above 0x7F.
@@ -269,8 +270,9 @@ TEST_F(LurakTap, FileSizeLimitReadsDiskFullAndKeepsTheEarlierFile) {
   WriteBytes(Path("keep.tap"), {9, 9, 9});
   // The limit's signal as the program would get it from a shell.
   auto old = ::signal(SIGXFSZ, SIG_DFL);
-  const Result r = test::RunProgram("sh", {"-c", "ulimit -f 2; exec \"$0\" \"$@\"", LURAK_TAP, "create",
-                                           Path("keep.tap").string(), Path("big.bin").string()},
+  const Result r = test::RunProgram("sh",
+                                    {"-c", "ulimit -f 2; exec \"$0\" \"$@\"", LURAK_TAP, "create",
+                                     Path("keep.tap").string(), Path("big.bin").string()},
                                     dir_.Path());
   ::signal(SIGXFSZ, old);
   EXPECT_EQ(r.status, 1);
@@ -289,12 +291,13 @@ TEST_F(LurakTap, AFailedCreateKeepsAnEarlierFile) {
 // and active, made only where no settings file exists.
 TEST_F(LurakTap, DefaultSettingsNameTheFreeRomAndNeverOverwrite) {
   const std::string text = ReadText(Path("LurakEmulator.ini"));
-  EXPECT_EQ(text,
-            "[rom]\r\naktivni=3\r\nopis1=verzija 102\r\ncrt1=crt12.rom\r\nbas1=bas12.rom\r\n"
-            "opis2=verzija 103\r\ncrt2=crt13.rom\r\nbas2=bas13.rom\r\n"
-            "opis3=slobodni ROM\r\ncrt3=lurak-crt.rom\r\nbas3=lurak-bas.rom\r\n"
-            "opis4=\r\ncrt4=\r\nbas4=\r\nopis5=\r\ncrt5=\r\nbas5=\r\n"
-            "[ekran]\r\nx2=0\r\nxk=1\r\nyk=1\r\n[emulacija]\r\nuspori=1\r\n[kazeta]\r\nzvuk=1\r\nturbo=0\r\ndatoteka=\r\n");
+  EXPECT_EQ(
+      text,
+      "[rom]\r\naktivni=3\r\nopis1=verzija 102\r\ncrt1=crt12.rom\r\nbas1=bas12.rom\r\n"
+      "opis2=verzija 103\r\ncrt2=crt13.rom\r\nbas2=bas13.rom\r\n"
+      "opis3=slobodni ROM\r\ncrt3=lurak-crt.rom\r\nbas3=lurak-bas.rom\r\n"
+      "opis4=\r\ncrt4=\r\nbas4=\r\nopis5=\r\ncrt5=\r\nbas5=\r\n"
+      "[ekran]\r\nx2=0\r\nxk=1\r\nyk=1\r\n[emulacija]\r\nuspori=1\r\n[kazeta]\r\nzvuk=1\r\nturbo=0\r\ndatoteka=\r\n");
   WriteBytes(Path("LurakEmulator.ini"), {'m', 'i', 'n', 'e'});
   const std::string cmd = Quote(CMAKE_COMMAND) + " -DOUT=" + Quote(Path("LurakEmulator.ini").string()) + " -P " +
                           Quote(DEFAULT_SETTINGS_SCRIPT);

@@ -11,8 +11,8 @@
 namespace lurak::romtest {
 namespace {
 
-constexpr int TypeAt = 20;          // slices: the prompt is up long before
-constexpr int SlicesPerChar = 8;    // lurak-run holds a key 4 slices, releases it 4
+constexpr int TypeAt = 20;        // slices: the prompt is up long before
+constexpr int SlicesPerChar = 8;  // lurak-run holds a key 4 slices, releases it 4
 
 std::string Cycles(size_t chars, int extraSlices = 60) {
   return std::to_string((TypeAt + SlicesPerChar * chars + static_cast<size_t>(extraSlices)) * 20000);
@@ -82,14 +82,14 @@ size_t SpeakerPulses(const std::vector<uint8_t>& wav) {
 
 // Every key press clicks (one short pulse); an error beeps (a tone of many).
 TEST_F(Monitor, KeysClickAndErrorsBeep) {
-  Result r = Run({"--paced", "--cycles", Cycles(1, 20), "--type-at", std::to_string(TypeAt), "--type", "k",
-                  "--audio", Path("click.wav").string()});
+  Result r = Run({"--paced", "--cycles", Cycles(1, 20), "--type-at", std::to_string(TypeAt), "--type", "k", "--audio",
+                  Path("click.wav").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   // the four keys of MON and Return, which enter the monitor, click too
   EXPECT_EQ(SpeakerPulses(ReadBytes(Path("click.wav"))), 4u + 1u);
 
-  r = Run({"--paced", "--cycles", Cycles(3, 40), "--type-at", std::to_string(TypeAt), "--type", "zz\\n",
-           "--audio", Path("beep.wav").string()});
+  r = Run({"--paced", "--cycles", Cycles(3, 40), "--type-at", std::to_string(TypeAt), "--type", "zz\\n", "--audio",
+           Path("beep.wav").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   const size_t pulses = SpeakerPulses(ReadBytes(Path("beep.wav")));
   EXPECT_GE(pulses, 3u + 100u) << "three clicks and a beep";
@@ -105,7 +105,8 @@ TEST_F(Monitor, MemoryCommandShowsHexAndText) {
     int n = std::snprintf(expected, sizeof expected, "C%03X ", l * 8);
     for (int i = 0; i < 8; ++i) {
       if (i == 4) expected[n++] = ' ';
-      n += std::snprintf(expected + n, sizeof expected - static_cast<size_t>(n), "%02X", bas[static_cast<size_t>(l * 8 + i)]);
+      n += std::snprintf(expected + n, sizeof expected - static_cast<size_t>(n), "%02X",
+                         bas[static_cast<size_t>(l * 8 + i)]);
     }
     expected[n++] = ' ';
     for (int i = 0; i < 8; ++i) {
@@ -206,20 +207,19 @@ TEST_P(MonitorErrors, AreReportedOnTheirLine) {
   EXPECT_NE(all.find(std::string("\n") + GetParam().message + "\n>\n"), std::string::npos) << all;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rom, MonitorErrors,
-    ::testing::Values(ErrorCase{"zz\\n", "Error: unknown command, H: help"},
-                      ErrorCase{"m 12345\\n", "Error: number too long"},
-                      ErrorCase{"m 10g0\\n", "Error: not a hex number"},
-                      ErrorCase{"m 10 5\\n", "Error: end lies before start"},
-                      ErrorCase{"f 2000 2010\\n", "Error: a number is missing"},
-                      ErrorCase{"f 0100 0200 00\\n", "Error: 00C0-03FF is monitor RAM"},
-                      ErrorCase{"c 2000 2010 fff8\\n", "Error: copy runs past FFFF"},
-                      ErrorCase{"e 2000 100\\n", "Error: a byte is 00 to FF"},
-                      ErrorCase{"g 1000 2000\\n", "Error: too much on the line"},
-                      ErrorCase{"x\\n", "Error: nothing loaded yet"},
-                      ErrorCase{"l abcdefghijk\\n", "Error: names have 10 characters"},
-                      ErrorCase{"l demo\\n", "Error: no tape signal"}));
+INSTANTIATE_TEST_SUITE_P(Rom, MonitorErrors,
+                         ::testing::Values(ErrorCase{"zz\\n", "Error: unknown command, H: help"},
+                                           ErrorCase{"m 12345\\n", "Error: number too long"},
+                                           ErrorCase{"m 10g0\\n", "Error: not a hex number"},
+                                           ErrorCase{"m 10 5\\n", "Error: end lies before start"},
+                                           ErrorCase{"f 2000 2010\\n", "Error: a number is missing"},
+                                           ErrorCase{"f 0100 0200 00\\n", "Error: 00C0-03FF is monitor RAM"},
+                                           ErrorCase{"c 2000 2010 fff8\\n", "Error: copy runs past FFFF"},
+                                           ErrorCase{"e 2000 100\\n", "Error: a byte is 00 to FF"},
+                                           ErrorCase{"g 1000 2000\\n", "Error: too much on the line"},
+                                           ErrorCase{"x\\n", "Error: nothing loaded yet"},
+                                           ErrorCase{"l abcdefghijk\\n", "Error: names have 10 characters"},
+                                           ErrorCase{"l demo\\n", "Error: no tape signal"}));
 
 }  // namespace
 }  // namespace lurak::romtest

@@ -41,8 +41,8 @@ class ProgramFolder : public ::testing::Test {
   void SetUp() override {
     for (const char* f : {"lurak-bas.rom", "lurak-crt.rom", "demo.tap"})
       fs::copy_file(fs::path(LURAK_OUT) / f, Path(f));
-    const std::string cmd = Quote(CMAKE_COMMAND) + " -DOUT=" + Quote(Path("LurakEmulator.ini").string()) +
-                            " -P " + Quote(DEFAULT_SETTINGS_SCRIPT);
+    const std::string cmd = Quote(CMAKE_COMMAND) + " -DOUT=" + Quote(Path("LurakEmulator.ini").string()) + " -P " +
+                            Quote(DEFAULT_SETTINGS_SCRIPT);
     ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
 

@@ -44,10 +44,10 @@ TEST_F(TapeLoad, DemoLoadsByNameInFastModeRunsAndDraws) {
   SetSetting("turbo", "1");
   const std::vector<uint8_t> demo = DemoProgram();
   const fs::path shot = Path("demo.bmp");
-  const Result r = Run(Concat({"--tape", Path("demo.tap").string(), "--cycles", "30000000", "--type-at",
-                               std::to_string(TypeAt), "--type", "l demo\\n", "--print-memory",
-                               "1000:" + Hex(demo.size()), "--screenshot", shot.string()},
-                              KeysAt(500, {'X', VkReturn})));
+  const Result r =
+      Run(Concat({"--tape", Path("demo.tap").string(), "--cycles", "30000000", "--type-at", std::to_string(TypeAt),
+                  "--type", "l demo\\n", "--print-memory", "1000:" + Hex(demo.size()), "--screenshot", shot.string()},
+                 KeysAt(500, {'X', VkReturn})));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(PrintedMemory(r.out), demo);
   const std::vector<std::string> rows = ScreenText(ScreenFromBmp(ReadBytes(shot)), Font());
@@ -83,9 +83,12 @@ TEST_F(TapeLoad, DemoLoadsWithTonesInTheSound) {
     }
     size_t run = 0;
     while (i < sound.size() && sound[i] == 240) ++run, ++i;
-    if (run == 18) ++long_tones;
-    else if (run == 9) ++short_tones;
-    else ++other;
+    if (run == 18)
+      ++long_tones;
+    else if (run == 9)
+      ++short_tones;
+    else
+      ++other;
   }
   EXPECT_EQ(long_tones, ones);
   EXPECT_EQ(short_tones, zeros);
@@ -94,15 +97,15 @@ TEST_F(TapeLoad, DemoLoadsWithTonesInTheSound) {
 
 TEST_F(TapeLoad, ListShowsEveryRecordingAndChecksIt) {
   WriteBytes(Path("small.bin"), std::vector<uint8_t>(16, 0x42));
-  ASSERT_EQ(Tap({"create", Path("two.tap").string(), "--name", "DEMO", DEMO_BIN, "--load", "2000", "--start",
-                 "2008", Path("small.bin").string()})
+  ASSERT_EQ(Tap({"create", Path("two.tap").string(), "--name", "DEMO", DEMO_BIN, "--load", "2000", "--start", "2008",
+                 Path("small.bin").string()})
                 .status,
             0);
   std::vector<uint8_t> tape = ReadBytes(Path("two.tap"));
   tape.back() ^= 0x01;  // the small recording's last byte
   WriteBytes(Path("two.tap"), tape);
-  const std::vector<std::string> rows = RunForText(
-      {"--tape", Path("two.tap").string(), "--cycles", "20000000", "--type-at", std::to_string(TypeAt), "--type", "t\\n"});
+  const std::vector<std::string> rows = RunForText({"--tape", Path("two.tap").string(), "--cycles", "20000000",
+                                                    "--type-at", std::to_string(TypeAt), "--type", "t\\n"});
   EXPECT_EQ(rows[7], "Name       Load Len  Run") << Join(rows);
   EXPECT_EQ(rows[8], "DEMO       1000 " + std::string(4 - Hex(DemoProgram().size()).size(), '0') +
                          Hex(DemoProgram().size()) + " 1000 ok")
@@ -187,28 +190,27 @@ class TapeErrors : public MonitorFolder, public ::testing::WithParamInterface<Ba
 
 TEST_P(TapeErrors, GiveTheLoadersError) {
   const BadTape& c = GetParam();
-  const std::vector<std::string> rows = RunForText(Concat(
-      {"--cycles", "20000000", "--type-at", std::to_string(TypeAt), "--type", c.typed}, MakeTape(c.what)));
+  const std::vector<std::string> rows = RunForText(
+      Concat({"--cycles", "20000000", "--type-at", std::to_string(TypeAt), "--type", c.typed}, MakeTape(c.what)));
   const std::string all = Join(rows);
   EXPECT_NE(all.find(std::string(c.message) + "\n>\n"), std::string::npos) << c.what << "\n" << all;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rom, TapeErrors,
-    ::testing::Values(BadTape{"data byte", "l demo\\n", "Error: checksum wrong, bad load"},
-                      BadTape{"header byte", "l demo\\n", "Error: damaged header"},
-                      BadTape{"cut short", "l\\n", "Error: checksum wrong, bad load"},
-                      BadTape{"no tape", "l\\n", "Error: no tape signal"},
-                      BadTape{"end of tape", "l\\n", "Error: no recording found"},
-                      BadTape{"demo", "l other\\n", "Error: recording not found"},
-                      BadTape{"into the monitor", "l\\n", "Error: does not fit in RAM"},
-                      BadTape{"basic", "l\\n", "Error: BASIC: B, then LOAD"}),
-    [](const ::testing::TestParamInfo<BadTape>& p) {
-      std::string n = p.param.what;
-      for (char& ch : n)
-        if (ch == ' ') ch = '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(Rom, TapeErrors,
+                         ::testing::Values(BadTape{"data byte", "l demo\\n", "Error: checksum wrong, bad load"},
+                                           BadTape{"header byte", "l demo\\n", "Error: damaged header"},
+                                           BadTape{"cut short", "l\\n", "Error: checksum wrong, bad load"},
+                                           BadTape{"no tape", "l\\n", "Error: no tape signal"},
+                                           BadTape{"end of tape", "l\\n", "Error: no recording found"},
+                                           BadTape{"demo", "l other\\n", "Error: recording not found"},
+                                           BadTape{"into the monitor", "l\\n", "Error: does not fit in RAM"},
+                                           BadTape{"basic", "l\\n", "Error: BASIC: B, then LOAD"}),
+                         [](const ::testing::TestParamInfo<BadTape>& p) {
+                           std::string n = p.param.what;
+                           for (char& ch : n)
+                             if (ch == ' ') ch = '_';
+                           return n;
+                         });
 
 }  // namespace
 }  // namespace lurak::romtest

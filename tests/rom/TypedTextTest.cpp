@@ -30,8 +30,8 @@ TEST_F(TypedText, FirstCharacterTypedAtStartUpIsKept) {
 // behind it waits for the load to end and runs the demo.
 TEST_F(TypedText, CommandsTypedBeforeATapeLoadRunTheProgramLoaded) {
   const fs::path shot = Path("demo.bmp");
-  const Result r = Run({"--tape", Path("demo.tap").string(), "--type", "MON\\nL DEMO\\nX\\n", "--cycles",
-                        "400000000", "--screenshot", shot.string()});
+  const Result r = Run({"--tape", Path("demo.tap").string(), "--type", "MON\\nL DEMO\\nX\\n", "--cycles", "400000000",
+                        "--screenshot", shot.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::vector<std::string> rows = ScreenText(ScreenFromBmp(ReadBytes(shot)), Font());
@@ -41,14 +41,17 @@ TEST_F(TypedText, CommandsTypedBeforeATapeLoadRunTheProgramLoaded) {
 
 // BASIC's LOAD looks at no key while it reads: RUN waits behind it.
 TEST_F(TypedText, RunTypedBeforeBasicsLoadRunsTheProgramLoaded) {
-  const std::vector<std::string> rows = RunForText(
-      {"--tape", Path("demo.tap").string(), "--type", "load \"sketch\"\\nrun\\n", "--cycles", "200000000"});
+  const std::vector<std::string> rows =
+      RunForText({"--tape", Path("demo.tap").string(), "--type", "load \"sketch\"\\nrun\\n", "--cycles", "200000000"});
   EXPECT_EQ(rows[1].substr(18), "LURAK BASIC") << Join(rows);
   EXPECT_EQ(rows[30].substr(10, 11), "PRESS A KEY") << Join(rows);
 }
 
 TEST_F(TypedText, CharacterWithoutAKeyIsSkippedWithAWarning) {
-  const std::vector<std::string> rows = RunForText({"--cycles", "4000000", "--type", "a\x01" "b\xC3\xA9" "c"});
+  const std::vector<std::string> rows = RunForText({"--cycles", "4000000", "--type",
+                                                    "a\x01"
+                                                    "b\xC3\xA9"
+                                                    "c"});
   EXPECT_EQ(rows[5], "abc") << Join(rows);
   const Result r = Run({"--cycles", "4000000", "--type", "a\tb"});
   EXPECT_EQ(r.status, 0);
@@ -61,8 +64,7 @@ class PasteHost : public HeadlessHost {
  public:
   void ProcessMessages() override {
     ++slice;
-    if (!first && std::any_of(m->KeyState.begin(), m->KeyState.end(), [](uint8_t k) { return k != 0; }))
-      first = slice;
+    if (!first && std::any_of(m->KeyState.begin(), m->KeyState.end(), [](uint8_t k) { return k != 0; })) first = slice;
     if (first && !last && m->Typing.Empty()) last = slice;
     if ((last && slice > last + 100) || slice > limit) {
       // Stop clears the screen: what it showed is kept.
@@ -95,7 +97,7 @@ TEST_F(TypedText, FiveThousandCharacterPasteArrivesWholeAtTheReadingPace) {
     text += std::string(static_cast<size_t>(spaces), ' ') + '\n';
     address = static_cast<uint16_t>(address + bytes);
   };
-  while (text.size() + 28 <= 5000) line(7, 0);  // 28 characters a line
+  while (text.size() + 28 <= 5000) line(7, 0);                // 28 characters a line
   const int rest = static_cast<int>(5000 - text.size()) - 7;  // "E addr" and Return
   line(rest / 3, rest % 3);
   ASSERT_EQ(text.size(), 5000u);
@@ -111,14 +113,15 @@ TEST_F(TypedText, FiveThousandCharacterPasteArrivesWholeAtTheReadingPace) {
   lurak::Run(machine);
   ASSERT_NE(host.last, 0u) << machine.Typing.Remaining() << " characters left";
   for (size_t i = 0; i < want.size(); ++i)
-    ASSERT_EQ(machine.Memory[0x1000 + i], want[i])
-        << "byte " << i << " of " << want.size() << "\n" << Join(ScreenText(host.screen, Font()));
+    ASSERT_EQ(machine.Memory[0x1000 + i], want[i]) << "byte " << i << " of " << want.size() << "\n"
+                                                   << Join(ScreenText(host.screen, Font()));
   EXPECT_EQ(machine.Memory[0x1000 + want.size()], 0xFF);  // nothing beyond
 
   // The ROM reads each key in three slices at the least: two held, one up.
   const uint64_t slices = host.last - host.first + 1;
   const double over = 100.0 * (static_cast<double>(slices) / (3.0 * 5000) - 1.0);
-  std::printf("5000 characters typed in %" PRIu64 " slices (%.1f ms emulated); the ROM's own reading needs %d: %.2f%% more\n",
+  std::printf("5000 characters typed in %" PRIu64
+              " slices (%.1f ms emulated); the ROM's own reading needs %d: %.2f%% more\n",
               slices, static_cast<double>(slices) * 20.0, 3 * 5000, over);
 }
 

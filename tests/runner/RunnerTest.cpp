@@ -1,16 +1,16 @@
 // lurak-run end to end: small programs of our own run through the real
 // start-up, Run and slice hook, checked by what the runner prints and
 // writes (memory, registers, picture, sound, snapshots, settings).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <iterator>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -66,8 +66,8 @@ class Runner : public ::testing::Test {
 bool IsRegisterLine(const std::string& line) {
   unsigned pc, a, x, y, s, p;
   unsigned long long cycles;
-  if (std::sscanf(line.c_str(), "PC=%4X A=%2X X=%2X Y=%2X S=%2X P=%2X cycles=%llu", &pc, &a, &x, &y, &s, &p,
-                  &cycles) != 7)
+  if (std::sscanf(line.c_str(), "PC=%4X A=%2X X=%2X Y=%2X S=%2X P=%2X cycles=%llu", &pc, &a, &x, &y, &s, &p, &cycles) !=
+      7)
     return false;
   char again[96];
   std::snprintf(again, sizeof again, "PC=%04X A=%02X X=%02X Y=%02X S=%02X P=%02X cycles=%llu", pc, a, x, y, s, p,
@@ -178,12 +178,12 @@ TEST_F(Runner, OutputsGoThroughTheWriter) {
   // leaves) keeps the earlier files and leaves no new empty one.
   WriteText(Temp("old.wav"), "earlier");
   auto old = ::signal(SIGXFSZ, SIG_DFL);
-  const auto full = lurak::test::RunProgram(
-      "sh",
-      {"-c", "ulimit -f 8; exec \"$0\" \"$@\"", LURAK_RUN, "--load", Program("beep.bin") + "@400", "--pc", "400",
-       "--paced", "--cycles", "200000", "--audio", Temp("old.wav").string(), "--save-snapshot",
-       Temp("new.dmp").string()},
-      dir_.Path());
+  const auto full =
+      lurak::test::RunProgram("sh",
+                              {"-c", "ulimit -f 8; exec \"$0\" \"$@\"", LURAK_RUN, "--load",
+                               Program("beep.bin") + "@400", "--pc", "400", "--paced", "--cycles", "200000", "--audio",
+                               Temp("old.wav").string(), "--save-snapshot", Temp("new.dmp").string()},
+                              dir_.Path());
   ::signal(SIGXFSZ, old);
   EXPECT_EQ(full.status, 1) << full.err;
   EXPECT_NE(full.err.find(Temp("old.wav").string() + ": Disk full"), std::string::npos) << full.err;
@@ -237,12 +237,12 @@ TEST_F(Runner, TrapsAreJumpsAndTakenBranchesOntoThemselves) {
     bool trapped;
   };
   const std::vector<TrapCase> cases = {
-      {{0xD0, 0xFE}, "20", true},               // BNE * with Z clear
-      {{0xD0, 0xFE}, "22", false},              // not taken: it runs on
-      {{0xB0, 0xFE}, "21", true},               // BCS * with C set
-      {{0x30, 0xFE}, "A0", true},               // BMI * with N set
-      {{0x70, 0xFE}, "20", false},              // BVS * with V clear
-      {{0x4C, 0x00, 0x04}, "20", true},         // JMP *
+      {{0xD0, 0xFE}, "20", true},                           // BNE * with Z clear
+      {{0xD0, 0xFE}, "22", false},                          // not taken: it runs on
+      {{0xB0, 0xFE}, "21", true},                           // BCS * with C set
+      {{0x30, 0xFE}, "A0", true},                           // BMI * with N set
+      {{0x70, 0xFE}, "20", false},                          // BVS * with V clear
+      {{0x4C, 0x00, 0x04}, "20", true},                     // JMP *
       {{0x4C, 0x03, 0x04, 0x4C, 0x00, 0x04}, "20", false},  // two jumps taking turns
   };
   for (const TrapCase& c : cases) {
@@ -265,8 +265,8 @@ bool ExpectedPixel(int x, int y) { return (((x / 8 + y / 8) & 1) != 0) != (x == 
 
 TEST_F(Runner, ScreenshotIsTheDrawnPictureInTheCaptureFormat) {
   const fs::path shot = Temp("shot.bmp");
-  const Result r = Run({"--load", Program("draw.bin") + "@400", "--pc", "400", "--until-trap", "--screenshot",
-                        shot.string()});
+  const Result r =
+      Run({"--load", Program("draw.bin") + "@400", "--pc", "400", "--until-trap", "--screenshot", shot.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<uint8_t> bmp = ReadBytes(shot);
   ASSERT_EQ(bmp.size(), 8254u);
@@ -284,8 +284,8 @@ TEST_F(Runner, ScreenshotIsTheDrawnPictureInTheCaptureFormat) {
 
 TEST_F(Runner, ScreenshotAsPng) {
   const fs::path shot = Temp("shot.png");
-  const Result r = Run({"--load", Program("draw.bin") + "@400", "--pc", "400", "--until-trap", "--screenshot",
-                        shot.string()});
+  const Result r =
+      Run({"--load", Program("draw.bin") + "@400", "--pc", "400", "--until-trap", "--screenshot", shot.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<uint8_t> png = ReadBytes(shot);
   ASSERT_GT(png.size(), 8448u);
@@ -310,9 +310,8 @@ constexpr int LogA = 12 * 8 + 5, LogShift = 3 * 8 + 5, LogB = 15 * 8 + 4, LogOne
               LogRight = 0 * 8 + 7, LogBackslash = 16 * 8 + 6;
 
 TEST_F(Runner, TypedTextReachesTheMatrixKeyByKey) {
-  const Result r = Run({"--load", Program("keylog.bin") + "@400", "--pc", "400", "--type", "aB!\\\\\\n",
-                        "--key-slices", "2", "--cycles", "600000", "--print-memory", "10:1", "--print-memory",
-                        "6000:10"});
+  const Result r = Run({"--load", Program("keylog.bin") + "@400", "--pc", "400", "--type", "aB!\\\\\\n", "--key-slices",
+                        "2", "--cycles", "600000", "--print-memory", "10:1", "--print-memory", "6000:10"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<int> count = MemoryBytes(r, "0010");
   ASSERT_EQ(count.size(), 1u);
@@ -327,9 +326,8 @@ TEST_F(Runner, TypedTextReachesTheMatrixKeyByKey) {
 // program scans without end, so each key takes three slices; a character no
 // key types is skipped with a warning.
 TEST_F(Runner, TypedTextThroughTheQueueFollowsTheProgramsReads) {
-  const Result r = Run({"--load", Program("keylog.bin") + "@400", "--pc", "400", "--type", "aB\x01!\\\\\\n",
-                        "--cycles", std::to_string(20000 * (1 + 3 * 5)), "--print-memory", "10:1", "--print-memory",
-                        "6000:10"});
+  const Result r = Run({"--load", Program("keylog.bin") + "@400", "--pc", "400", "--type", "aB\x01!\\\\\\n", "--cycles",
+                        std::to_string(20000 * (1 + 3 * 5)), "--print-memory", "10:1", "--print-memory", "6000:10"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "lurak-run: no key types the character U+0001, skipped\n");
   const std::vector<int> log = MemoryBytes(r, "6000");
@@ -347,9 +345,9 @@ TEST_F(Runner, TypedTextThroughTheQueueFollowsTheProgramsReads) {
 
 TEST_F(Runner, KeyOptionHoldsOneKeyFromItsSlice) {
   // Right arrow from slice 3 for 2 slices, then the same key again at 8.
-  const Result r = Run({"--load", Program("keylog.bin") + "@400", "--pc", "400", "--key", "39@3:2", "--key",
-                        "39@8:1", "--cycles", "240000", "--print-memory", "10:1", "--print-memory", "6000:4",
-                        "--print-memory", "20:1"});
+  const Result r =
+      Run({"--load", Program("keylog.bin") + "@400", "--pc", "400", "--key", "39@3:2", "--key", "39@8:1", "--cycles",
+           "240000", "--print-memory", "10:1", "--print-memory", "6000:4", "--print-memory", "20:1"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(MemoryBytes(r, "0010"), std::vector<int>{2});
   const std::vector<int> log = MemoryBytes(r, "6000");
@@ -367,18 +365,17 @@ uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
 
 TEST_F(Runner, SpeakerTogglesAtAKnownRateInTheWav) {
   const fs::path wav = Temp("beep.wav");
-  const Result r =
-      Run({"--load", Program("beep.bin") + "@400", "--pc", "400", "--paced", "--cycles", "200000", "--audio",
-           wav.string()});
+  const Result r = Run({"--load", Program("beep.bin") + "@400", "--pc", "400", "--paced", "--cycles", "200000",
+                        "--audio", wav.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<uint8_t> f = ReadBytes(wav);
   ASSERT_GE(f.size(), 44u);
   EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "RIFF");
   EXPECT_EQ(std::string(f.begin() + 8, f.begin() + 16), "WAVEfmt ");
-  EXPECT_EQ(Le32(f, 20) & 0xFFFF, 1u);        // PCM
-  EXPECT_EQ(Le32(f, 20) >> 16, 1u);           // mono
-  EXPECT_EQ(Le32(f, 24), 22050u);             // samples per second
-  EXPECT_EQ(Le32(f, 32) >> 16, 8u);           // bits per sample
+  EXPECT_EQ(Le32(f, 20) & 0xFFFF, 1u);  // PCM
+  EXPECT_EQ(Le32(f, 20) >> 16, 1u);     // mono
+  EXPECT_EQ(Le32(f, 24), 22050u);       // samples per second
+  EXPECT_EQ(Le32(f, 32) >> 16, 8u);     // bits per sample
   EXPECT_EQ(std::string(f.begin() + 36, f.begin() + 40), "data");
   const uint32_t size = Le32(f, 40);
   ASSERT_EQ(f.size(), 44u + size + (size & 1));
@@ -420,8 +417,8 @@ TEST_F(Runner, UnpacedSlicesHandNoSoundToTheOutput) {
 TEST_F(Runner, PacedRunTakesItsTime) {
   // Not a timing assertion on speed: a paced slice is never shorter than
   // 15 ms, so ten of them cannot end in less than 150 ms.
-  const Result r = Run({"--load", Program("beep.bin") + "@400", "--pc", "400", "--paced", "--cycles", "200000",
-                        "--stats"});
+  const Result r =
+      Run({"--load", Program("beep.bin") + "@400", "--pc", "400", "--paced", "--cycles", "200000", "--stats"});
   ASSERT_EQ(r.status, 0) << r.err;
   const size_t at = r.out.find("seconds: ");
   ASSERT_NE(at, std::string::npos);
@@ -439,8 +436,9 @@ TEST_F(Runner, TapeIsPlayedIntoTheCassetteInput) {
     std::vector<uint8_t> tape(500, 0);
     tape[c.offset] = 0xA5;
     WriteBytes(Temp("t.tap"), tape);
-    std::vector<std::string> args = {"--tape", Temp("t.tap").string(), "--load", Program("tapeload.bin") + "@400",
-                                     "--pc", "400", "--until-trap", "--print-memory", "10:9"};
+    std::vector<std::string> args = {
+        "--tape",       Temp("t.tap").string(), "--load", Program("tapeload.bin") + "@400", "--pc", "400",
+        "--until-trap", "--print-memory",       "10:9"};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     const Result r = Run(args);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -481,8 +479,7 @@ TEST_F(RomSetRunner, RomSetOptionIsForThisRunOnly) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(MemoryBytes(r, "0010"), (std::vector<int>{0x22, 0xA5}));
   EXPECT_EQ(ReadText(Temp("LurakEmulator.ini")), ini_);
-  const Result w =
-      Run({"--dir", dir_.Path(), "--rom-set", "2", "--until-trap", "--write-settings"});
+  const Result w = Run({"--dir", dir_.Path(), "--rom-set", "2", "--until-trap", "--write-settings"});
   ASSERT_EQ(w.status, 0) << w.err;
   const std::string written = ReadText(Temp("LurakEmulator.ini"));
   EXPECT_NE(written.find("aktivni=1\r\n"), std::string::npos) << written;
@@ -525,8 +522,8 @@ TEST_F(RomSetRunner, StartUpErrorsNameTheFile) {
 
 TEST_F(Runner, SnapshotsSaveAndLoadTheRunningMachine) {
   const fs::path dmp = Temp("draw.dmp");
-  const Result saved = Run({"--load", Program("draw.bin") + "@400", "--pc", "400", "--until-trap",
-                            "--save-snapshot", dmp.string()});
+  const Result saved =
+      Run({"--load", Program("draw.bin") + "@400", "--pc", "400", "--until-trap", "--save-snapshot", dmp.string()});
   ASSERT_EQ(saved.status, 0) << saved.err;
   const std::vector<uint8_t> snap = ReadBytes(dmp);
   ASSERT_EQ(snap.size(), 32800u);
@@ -547,7 +544,6 @@ TEST_F(Runner, SnapshotsSaveAndLoadTheRunningMachine) {
   EXPECT_EQ(shortFile.status, 1);
   EXPECT_NE(shortFile.err.find("Read beyond end of file"), std::string::npos) << shortFile.err;
 }
-
 
 // --- Loaded records and the cycles run ------------------------------------
 
@@ -650,8 +646,8 @@ TEST_F(Runner, ALoadedRecordRunsAndIsCountedAsInTheWindow) {
 class RunnerDebug : public Runner {
  protected:
   void SetUp() override {
-    WriteBytes(Temp("prog.bin").string(), {0xA2, 0x03, 0xCA, 0x9D, 0x00, 0x02, 0xD0, 0xFA, 0x20, 0x0E, 0x04, 0x4C,
-                                           0x0B, 0x04, 0xB1, 0x10, 0x60});
+    WriteBytes(Temp("prog.bin").string(),
+               {0xA2, 0x03, 0xCA, 0x9D, 0x00, 0x02, 0xD0, 0xFA, 0x20, 0x0E, 0x04, 0x4C, 0x0B, 0x04, 0xB1, 0x10, 0x60});
     WriteText(Temp("prog.lbl").string(), "al 000400 .start\nal 00040E .sub\n0200 buf\n");
   }
   Result Flat(std::vector<std::string> more) const {
@@ -702,19 +698,25 @@ TEST_F(RunnerDebug, ABreakOrAWatchEndsTheRunAtTheFirstHit) {
     std::string final;
   };
   const std::vector<Case> cases = {
-      {{"--break", "sub", "--symbols", labels}, "hit: breakpoint at 040E (sub)",
+      {{"--break", "sub", "--symbols", labels},
+       "hit: breakpoint at 040E (sub)",
        "PC=040E A=00 X=00 Y=00 S=FD P=22 cycles=37"},
       {{"--break", "9999", "--break", "406"}, "hit: breakpoint at 0406", "PC=0406 A=00 X=02 Y=00 S=FF P=20 cycles=9"},
-      {{"--break", "start", "--symbols", labels}, "hit: breakpoint at 0400 (start)",
+      {{"--break", "start", "--symbols", labels},
+       "hit: breakpoint at 0400 (start)",
        "PC=0400 A=00 X=00 Y=00 S=FF P=22 cycles=0"},
-      {{"--watch-write", "0201-0202"}, "hit: write of 00 at 0202 by the instruction at 0403",
+      {{"--watch-write", "0201-0202"},
+       "hit: write of 00 at 0202 by the instruction at 0403",
        "PC=0406 A=00 X=02 Y=00 S=FF P=20 cycles=9"},
-      {{"--watch-write", "buf", "--symbols", labels}, "hit: write of 00 at 0200 (buf) by the instruction at 0403",
+      {{"--watch-write", "buf", "--symbols", labels},
+       "hit: write of 00 at 0200 (buf) by the instruction at 0403",
        "PC=0406 A=00 X=00 Y=00 S=FF P=22 cycles=29"},
       // The stack's pushes are writes; the pointer fetch of (zp),Y is no read.
-      {{"--watch-write", "01FE-01FF"}, "hit: write of 04 at 01FF by the instruction at 0408",
+      {{"--watch-write", "01FE-01FF"},
+       "hit: write of 04 at 01FF by the instruction at 0408",
        "PC=040E A=00 X=00 Y=00 S=FD P=22 cycles=37"},
-      {{"--watch-read", "0010-0011", "--watch-read", "FFFF"}, "hit: read of FF at FFFF by the instruction at 040E",
+      {{"--watch-read", "0010-0011", "--watch-read", "FFFF"},
+       "hit: read of FF at FFFF by the instruction at 040E",
        "PC=0410 A=FF X=00 Y=00 S=FD P=A0 cycles=42"},
   };
   for (const Case& c : cases) {
@@ -769,16 +771,15 @@ TEST_F(RunnerDebug, WrongNamesAddressesAndLabelFilesAreRefused) {
 TEST_F(RunnerDebug, TheFreeRomsLabelFileNamesItsRoutines) {
   const std::string labels = std::string(LURAK_OUT_DIR) + "/lurak.lbl";
   const std::string trace = Temp("rom.txt").string();
-  lurak::test::ProgramResult r =
-      lurak::test::RunProgram(LURAK_RUN,
-                              {"--dir", LURAK_OUT_DIR, "--cycles", "100", "--symbols", labels, "--trace", trace,
-                               "--trace-limit", "3000"},
-                              dir_.Path());
+  lurak::test::ProgramResult r = lurak::test::RunProgram(
+      LURAK_RUN,
+      {"--dir", LURAK_OUT_DIR, "--cycles", "100", "--symbols", labels, "--trace", trace, "--trace-limit", "3000"},
+      dir_.Path());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(ReadText(trace).find("JSR ClearScreen"), std::string::npos);
-  r = lurak::test::RunProgram(LURAK_RUN, {"--dir", LURAK_OUT_DIR, "--cycles", "2000000", "--symbols", labels,
-                                          "--break", "BasicCold"},
-                              dir_.Path());
+  r = lurak::test::RunProgram(
+      LURAK_RUN, {"--dir", LURAK_OUT_DIR, "--cycles", "2000000", "--symbols", labels, "--break", "BasicCold"},
+      dir_.Path());
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("hit: breakpoint at ", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("(BasicCold)"), std::string::npos) << r.out;

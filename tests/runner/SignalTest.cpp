@@ -2,14 +2,14 @@
 // writes fail with "Disk full" instead of ending it without a word. Seen
 // from outside: the kernel's record of the signals it ignores.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 

@@ -2,6 +2,8 @@
 // every kill the file holds the old content or the new, never a mix, and
 // once the next write has run no temporary file is left beside it.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -11,8 +13,6 @@
 #include <iterator>
 #include <random>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "machine/Machine.h"
@@ -72,7 +72,8 @@ KillResult KillLoop(const std::string& path, const std::function<void(unsigned)>
     if (now != versions[0] && now != versions[1]) ++result.mixed;
   }
   result.leftovers =
-      static_cast<int>(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator())) - 1;
+      static_cast<int>(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator())) -
+      1;
   return result;
 }
 
@@ -92,7 +93,13 @@ TEST(KillWrite, SnapshotIsOldOrNewAfterEveryKill) {
     versions[i] = ReadText(path);
   }
   ASSERT_NE(versions[0], versions[1]);
-  const KillResult r = KillLoop(path, [&](unsigned i) { version(i); SaveSnapshot(m, path); }, versions);
+  const KillResult r = KillLoop(
+      path,
+      [&](unsigned i) {
+        version(i);
+        SaveSnapshot(m, path);
+      },
+      versions);
   EXPECT_EQ(r.mixed, 0);
   // The next save removes what killed saves left.
   SaveSnapshot(m, path);
@@ -124,7 +131,13 @@ TEST(KillWrite, SettingsAreOldOrNewAfterEveryKill) {
     versions[i] = ReadText(path);
   }
   ASSERT_NE(versions[0], versions[1]);
-  const KillResult r = KillLoop(path, [&](unsigned i) { version(i); WriteSettings(m); }, versions);
+  const KillResult r = KillLoop(
+      path,
+      [&](unsigned i) {
+        version(i);
+        WriteSettings(m);
+      },
+      versions);
   EXPECT_EQ(r.mixed, 0);
   WriteSettings(m);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"LurakEmulator.ini"}) << r.leftovers << " left after the kills";

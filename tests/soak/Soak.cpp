@@ -8,7 +8,10 @@
 // every slice it checks what must always hold; the first broken invariant
 // ends the run with a message and exit status 1.
 //
-//   lurak-soak --dir PROGRAM_FOLDER [--cycles N] [--seed S] [--tape FILE] [--capture FILE.bmp] [--folder-settings] [--quiet]
+//   lurak-soak --dir PROGRAM_FOLDER [--cycles N] [--seed S] [--tape FILE] [--capture FILE.bmp] [--folder-settings]
+//   [--quiet]
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -26,8 +29,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "cpu/Cpu6502.h"
 #include "machine/Bus.h"
@@ -239,8 +240,7 @@ void Soak::PlanSomething() {
 }
 
 void Soak::CheckSlice() {
-  SOAK_CHECK(m_.SoundLength >= 0 && m_.SoundLength <= SoundBufferSize,
-             "SoundLength " + std::to_string(m_.SoundLength));
+  SOAK_CHECK(m_.SoundLength >= 0 && m_.SoundLength <= SoundBufferSize, "SoundLength " + std::to_string(m_.SoundLength));
   // The tape plays on from where it was put and never leaves the image; a
   // position outside it stays put.
   if (tapeStart_ > 0 && tapeStart_ < TapeImageSize)
@@ -258,7 +258,8 @@ void Soak::CheckSlice() {
   SOAK_CHECK(host_.audio.open, "the sound output is closed while running");
 
   // What the run did, so that a quiet soak shows as one.
-  if (m_.TapePos > lastTapePos_ && lastTapePos_ > 0) counts_["tape bytes played"] += static_cast<uint64_t>(m_.TapePos - lastTapePos_);
+  if (m_.TapePos > lastTapePos_ && lastTapePos_ > 0)
+    counts_["tape bytes played"] += static_cast<uint64_t>(m_.TapePos - lastTapePos_);
   lastTapePos_ = m_.TapePos;
   uint64_t screen = 1469598103934665603ull;
   for (size_t i = 0; i < 0x2000; ++i) screen = (screen ^ m_.Memory[ScreenStart + i]) * 1099511628211ull;
@@ -335,8 +336,8 @@ void Soak::LoadDamagedSnapshot() {
   ++counts_["damaged snapshots refused"];
   const std::string path = m_.ProgramDir + "damaged.dmp";
   const size_t len = Random(static_cast<uint32_t>(SnapshotSize));
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(saved_.data()),
-                                               static_cast<std::streamsize>(len));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(saved_.data()), static_cast<std::streamsize>(len));
   const std::vector<uint8_t> before = SnapshotImage(m_);
   const std::array<uint8_t, 0x10000> memory = m_.Memory;
   std::string error;
@@ -365,7 +366,9 @@ void Soak::OpenTape() {
     case 1: m_.TapePos = static_cast<int32_t>(Random(0x1000000)); break;
     case 2: m_.TapePos = TapeImageSize - static_cast<int32_t>(Random(4)); break;
     default:
-      m_.TapePos = lines.empty() ? 0 : TapeEntryOffset(m_.TapeDirectory, lines[Random(static_cast<uint32_t>(lines.size()))].entry);
+      m_.TapePos = lines.empty()
+                       ? 0
+                       : TapeEntryOffset(m_.TapeDirectory, lines[Random(static_cast<uint32_t>(lines.size()))].entry);
       break;
   }
   tapeStart_ = m_.TapePos;
@@ -440,15 +443,16 @@ int Soak::Main() {
   std::printf("lurak-soak: %" PRIu64 " cycles in %" PRIu64 " slices, %.1f s (%.1f emulated MHz), seed %" PRIu64 "\n",
               cycles_, slices_, seconds, static_cast<double>(cycles_) / seconds / 1e6, opt_.seed);
   for (const auto& [what, n] : counts_) std::printf("  %-32s %" PRIu64 "\n", what.c_str(), n);
-  std::printf("  %-32s %" PRIu64 " (%" PRIu64 " samples)\n", "sound blocks", host_.audio.blocks,
-              host_.audio.samples_);
+  std::printf("  %-32s %" PRIu64 " (%" PRIu64 " samples)\n", "sound blocks", host_.audio.blocks, host_.audio.samples_);
   std::printf("  %-32s %zu\n", "errors shown", host_.errors.size());
   std::printf("lurak-soak: no invariant broken\n");
   return 0;
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: lurak-soak --dir PROGRAM_FOLDER [--cycles N] [--seed S] [--tape FILE] [--capture FILE.bmp] [--folder-settings] [--quiet]\n");
+  std::fprintf(stderr,
+               "usage: lurak-soak --dir PROGRAM_FOLDER [--cycles N] [--seed S] [--tape FILE] [--capture FILE.bmp] "
+               "[--folder-settings] [--quiet]\n");
   return 2;
 }
 
@@ -469,14 +473,22 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (a == "--dir") o.dir = value();
-    else if (a == "--cycles") o.cycles = std::strtoull(value().c_str(), nullptr, 0);
-    else if (a == "--seed") o.seed = std::strtoull(value().c_str(), nullptr, 0);
-    else if (a == "--tape") o.tape = value();
-    else if (a == "--quiet") o.quiet = true;
-    else if (a == "--folder-settings") o.ownSettings = true;
-    else if (a == "--capture") o.capture = fs::absolute(value()).string();
-    else return Usage();
+    if (a == "--dir")
+      o.dir = value();
+    else if (a == "--cycles")
+      o.cycles = std::strtoull(value().c_str(), nullptr, 0);
+    else if (a == "--seed")
+      o.seed = std::strtoull(value().c_str(), nullptr, 0);
+    else if (a == "--tape")
+      o.tape = value();
+    else if (a == "--quiet")
+      o.quiet = true;
+    else if (a == "--folder-settings")
+      o.ownSettings = true;
+    else if (a == "--capture")
+      o.capture = fs::absolute(value()).string();
+    else
+      return Usage();
   }
   if (o.dir.empty()) return Usage();
   // The run writes snapshots, captures and the settings: into a copy of the

@@ -43,8 +43,7 @@ std::string Quote(const std::string& s) {
   return q;
 }
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& folder) {
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder) {
   std::string cmd = Quote(program);
   for (const std::string& a : args) cmd += ' ' + Quote(a);
   const std::string out = folder + "/stdout.txt";

@@ -25,7 +25,6 @@ struct ProgramResult {
 
 // Runs program with args; its output goes through two scratch files in
 // folder, removed again.
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& folder);
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder);
 
 }  // namespace lurak::test

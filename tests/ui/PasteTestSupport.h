@@ -32,8 +32,8 @@ class FreeRomFolder {
 // Clicks Run and, between two slices, `step` once (after delayMs), then
 // looks at `done` after every slice's events until it holds and clicks Stop.
 // False when the watchdog had to stop the machine.
-inline bool RunUntil(lurak::ui::TfrmMain& form, const std::function<void()>& step,
-                     const std::function<bool()>& done, int delayMs = 50) {
+inline bool RunUntil(lurak::ui::TfrmMain& form, const std::function<void()>& step, const std::function<bool()>& done,
+                     int delayMs = 50) {
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (done()) {
@@ -41,12 +41,13 @@ inline bool RunUntil(lurak::ui::TfrmMain& form, const std::function<void()>& ste
       form.sbStopClick();
     }
   });
-  return WhileRunning(form.machine(), [&] { form.sbRunClick(); },
-                      [&] {
-                        if (step) step();
-                        poll.start(1);
-                      },
-                      delayMs);
+  return WhileRunning(
+      form.machine(), [&] { form.sbRunClick(); },
+      [&] {
+        if (step) step();
+        poll.start(1);
+      },
+      delayMs);
 }
 
 }  // namespace lurak::uitest

@@ -101,8 +101,8 @@ inline int Counter(const lurak::Machine& m) { return m.Memory[0] | (m.Memory[1] 
 // delayMs, between two slices. `whileRunning` ends the run by clicking Stop;
 // if it does not, a watchdog stops the machine so that the test ends.
 // Returns false when the watchdog had to step in.
-inline bool WhileRunning(lurak::Machine& m, const std::function<void()>& run,
-                         const std::function<void()>& whileRunning, int delayMs = 50) {
+inline bool WhileRunning(lurak::Machine& m, const std::function<void()>& run, const std::function<void()>& whileRunning,
+                         int delayMs = 50) {
   bool watchdog = false;
   QTimer guard;
   guard.setSingleShot(true);

@@ -3,22 +3,22 @@
 // window holding the machine still.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QComboBox>
 #include <QPushButton>
-#include <QToolButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 #include <QWindow>
 #include <algorithm>
-#include <functional>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "UiTestSupport.h"
 #include "machine/Keyboard.h"
@@ -50,9 +50,9 @@ struct ButtonState {
 // Every button's shown and enabled state, against the expected table.
 void CheckToolbar(TfrmMain& f, bool running) {
   const ButtonState states[] = {
-      {f.sbRun, !running, true},     {f.sbStop, running, true},     {f.sbLoad, true, running},
-      {f.sbSave, true, running},     {f.sbTape, true, running},     {f.sbReset, true, running},
-      {f.sbSetup, true, !running},   {f.sbAbout, true, true},       {f.sbClose, true, !running},
+      {f.sbRun, !running, true},   {f.sbStop, running, true}, {f.sbLoad, true, running},
+      {f.sbSave, true, running},   {f.sbTape, true, running}, {f.sbReset, true, running},
+      {f.sbSetup, true, !running}, {f.sbAbout, true, true},   {f.sbClose, true, !running},
   };
   for (const ButtonState& s : states) {
     QCOMPARE(s.button->isVisibleTo(&f), s.visible);
@@ -189,21 +189,25 @@ class MainFormTest : public QObject {
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     int counterWhileRunning = -1;
-    QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
-      CheckToolbar(f, true);
-      counterWhileRunning = lurak::uitest::Counter(f.machine());
-      Click(f.sbStop);
-    }));
+    QVERIFY(WhileRunning(
+        f.machine(), [&] { Click(f.sbRun); },
+        [&] {
+          CheckToolbar(f, true);
+          counterWhileRunning = lurak::uitest::Counter(f.machine());
+          Click(f.sbStop);
+        }));
     CheckToolbar(f, false);
     QCOMPARE(f.machine().RunState, lurak::ReqStop);
     // The processor ran the ROM's loop; Stop blanked the screen.
     QVERIFY(counterWhileRunning > 0 && counterWhileRunning != 0xFFFF);
     QCOMPARE(f.machine().Memory[0x6000], 0x00);
     // A second run works like the first.
-    QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
-      CheckToolbar(f, true);
-      Click(f.sbStop);
-    }));
+    QVERIFY(WhileRunning(
+        f.machine(), [&] { Click(f.sbRun); },
+        [&] {
+          CheckToolbar(f, true);
+          Click(f.sbStop);
+        }));
     CheckToolbar(f, false);
   }
 
@@ -214,11 +218,13 @@ class MainFormTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     f.move(123, 45);
     bool closedWhileRunning = true;
-    QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
-      Click(f.sbClose);  // greyed: does nothing
-      closedWhileRunning = f.close();
-      Click(f.sbStop);
-    }));
+    QVERIFY(WhileRunning(
+        f.machine(), [&] { Click(f.sbRun); },
+        [&] {
+          Click(f.sbClose);  // greyed: does nothing
+          closedWhileRunning = f.close();
+          Click(f.sbStop);
+        }));
     QVERIFY(!closedWhileRunning);
     QVERIFY(!f.IsClosed());
     QVERIFY(f.isVisible());
@@ -246,15 +252,17 @@ class MainFormTest : public QObject {
     int nestedLoopResult = 0;
     bool watchdog = false;
     QTimer::singleShot(0, [&] {
-      watchdog = !WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
-        QCoreApplication::quit();
-        QCoreApplication::processEvents();
-        runningAfterQuit = f.machine().RunState == lurak::ReqNone && f.isVisible();
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, [&] { loop.exit(7); });
-        nestedLoopResult = loop.exec();
-        Click(f.sbStop);
-      });
+      watchdog = !WhileRunning(
+          f.machine(), [&] { Click(f.sbRun); },
+          [&] {
+            QCoreApplication::quit();
+            QCoreApplication::processEvents();
+            runningAfterQuit = f.machine().RunState == lurak::ReqNone && f.isVisible();
+            QEventLoop loop;
+            QTimer::singleShot(10, &loop, [&] { loop.exit(7); });
+            nestedLoopResult = loop.exec();
+            Click(f.sbStop);
+          });
       QTimer::singleShot(20, [] { QCoreApplication::exit(5); });
     });
     QCOMPARE(QCoreApplication::exec(), 5);
@@ -279,14 +287,16 @@ class MainFormTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     bool closedDuringReset = true;
     bool stopClicked = false;
-    QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
-      QTimer::singleShot(0, [&] {
-        closedDuringReset = f.close();
-        Click(f.sbStop);
-        stopClicked = true;
-      });
-      Click(f.sbReset);
-    }));
+    QVERIFY(WhileRunning(
+        f.machine(), [&] { Click(f.sbRun); },
+        [&] {
+          QTimer::singleShot(0, [&] {
+            closedDuringReset = f.close();
+            Click(f.sbStop);
+            stopClicked = true;
+          });
+          Click(f.sbReset);
+        }));
     QVERIFY(stopClicked);
     QVERIFY(!closedDuringReset);
     QCOMPARE(f.machine().RunState, lurak::ReqStop);
@@ -303,13 +313,15 @@ class MainFormTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     QByteArray capture;
     bool viewerShown = false;
-    QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
-      QTest::keyClick(&f, Qt::Key_F10);
-      capture = folder.Read(QStringLiteral("capture.bmp"));
-      QTest::keyClick(&f, Qt::Key_F12);
-      viewerShown = dump.isVisible();
-      Click(f.sbStop);
-    }));
+    QVERIFY(WhileRunning(
+        f.machine(), [&] { Click(f.sbRun); },
+        [&] {
+          QTest::keyClick(&f, Qt::Key_F10);
+          capture = folder.Read(QStringLiteral("capture.bmp"));
+          QTest::keyClick(&f, Qt::Key_F12);
+          viewerShown = dump.isVisible();
+          Click(f.sbStop);
+        }));
     QCOMPARE(capture.size(), 8254);
     QVERIFY(capture.startsWith("BM"));
     // Rows are stored bottom-up: the top row is the last. The ROM lit the
@@ -407,23 +419,25 @@ class MainFormTest : public QObject {
     int taps = 0;
     int waited = 0;
     QTimer timer;
-    QVERIFY(WhileRunning(m, [&] { Click(f.sbRun); }, [&] {
-      EverySliceEnd(timer, [&] {
-        // The next tap once the program has seen the last one come and go;
-        // a tap it never sees is given up after a while.
-        const bool seen = m.Memory[0x10] == taps && m.Memory[0x11] == 0x20;
-        if (taps > 0 && !seen && ++waited < 20) return true;
-        if (taps == 20) {
-          Click(f.sbStop);
-          return false;
-        }
-        waited = 0;
-        ++taps;
-        QTest::keyPress(window, Qt::Key_A);
-        QTest::keyRelease(window, Qt::Key_A);
-        return true;
-      });
-    }));
+    QVERIFY(WhileRunning(
+        m, [&] { Click(f.sbRun); },
+        [&] {
+          EverySliceEnd(timer, [&] {
+            // The next tap once the program has seen the last one come and go;
+            // a tap it never sees is given up after a while.
+            const bool seen = m.Memory[0x10] == taps && m.Memory[0x11] == 0x20;
+            if (taps > 0 && !seen && ++waited < 20) return true;
+            if (taps == 20) {
+              Click(f.sbStop);
+              return false;
+            }
+            waited = 0;
+            ++taps;
+            QTest::keyPress(window, Qt::Key_A);
+            QTest::keyRelease(window, Qt::Key_A);
+            return true;
+          });
+        }));
     QCOMPARE(taps, 20);
     QCOMPARE(int(m.Memory[0x10]), 20);
     QCOMPARE(m.KeyState['A'], 0);
@@ -467,16 +481,18 @@ class MainFormTest : public QObject {
     if (running) {
       QTimer timer;
       int activeFor = 0;
-      QVERIFY(WhileRunning(m, [&] { Click(f.sbRun); }, [&] {
-        pressThenF12();
-        EverySliceEnd(timer, [&] {
-          // One more slice end once the viewer is active.
-          if (!dump.isActiveWindow() || f.isActiveWindow() || activeFor++ < 1) return true;
-          releaseInTheViewer();
-          Click(f.sbStop);
-          return false;
-        });
-      }));
+      QVERIFY(WhileRunning(
+          m, [&] { Click(f.sbRun); },
+          [&] {
+            pressThenF12();
+            EverySliceEnd(timer, [&] {
+              // One more slice end once the viewer is active.
+              if (!dump.isActiveWindow() || f.isActiveWindow() || activeFor++ < 1) return true;
+              releaseInTheViewer();
+              Click(f.sbStop);
+              return false;
+            });
+          }));
     } else {
       pressThenF12();
       QTRY_VERIFY(dump.isActiveWindow() && !f.isActiveWindow());
@@ -528,17 +544,18 @@ class MainFormTest : public QObject {
   }
   void pictureIsDrawnAtNormalAndDoubleSize() {
     QFETCH(int, x2);
-    ProgramFolder folder(lurak::uitest::WithSetting(lurak::uitest::DefaultSettings(), "x2",
-                                                    QByteArray::number(x2)));
+    ProgramFolder folder(lurak::uitest::WithSetting(lurak::uitest::DefaultSettings(), "x2", QByteArray::number(x2)));
     TfrmMain f(folder.Path());
     QCOMPARE(f.size(), x2 == 1 ? QSize(532, 593) : QSize(276, 337));
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     QImage running;
-    QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
-      running = f.grab().toImage();
-      Click(f.sbStop);
-    }));
+    QVERIFY(WhileRunning(
+        f.machine(), [&] { Click(f.sbRun); },
+        [&] {
+          running = f.grab().toImage();
+          Click(f.sbStop);
+        }));
     const QImage stopped = f.grab().toImage();
     const int scale = x2 == 1 ? 2 : 1;
     // The lit top-left pixel covers scale x scale window pixels at (10, 40).
@@ -558,16 +575,18 @@ class MainFormTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     const QString path = folder.File(QStringLiteral("state.dmp"));
     int pcAfterFailedLoad = -1;
-    QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
-      chosen_ = path;
-      Click(f.sbSave);
-      chosen_ = folder.File(QStringLiteral("missing.dmp"));
-      Click(f.sbLoad);
-      pcAfterFailedLoad = f.machine().Cpu.PC;
-      chosen_.clear();  // cancelled
-      Click(f.sbLoad);
-      Click(f.sbStop);
-    }));
+    QVERIFY(WhileRunning(
+        f.machine(), [&] { Click(f.sbRun); },
+        [&] {
+          chosen_ = path;
+          Click(f.sbSave);
+          chosen_ = folder.File(QStringLiteral("missing.dmp"));
+          Click(f.sbLoad);
+          pcAfterFailedLoad = f.machine().Cpu.PC;
+          chosen_.clear();  // cancelled
+          Click(f.sbLoad);
+          Click(f.sbStop);
+        }));
     QCOMPARE(specs_.size(), 3);
     QVERIFY(specs_[0].save);
     QCOMPARE(specs_[0].title, QStringLiteral("Snimanje sadržaja memorije (Snapshot)"));
@@ -581,7 +600,8 @@ class MainFormTest : public QObject {
     }
     QCOMPARE(folder.Read(QStringLiteral("state.dmp")).size(), int(lurak::SnapshotSize));
     // The standard text, and below it the file that failed.
-    QCOMPARE(errors_, QStringList{QStringLiteral("File not found\n\nDatoteka: ") + folder.File(QStringLiteral("missing.dmp"))});
+    QCOMPARE(errors_,
+             QStringList{QStringLiteral("File not found\n\nDatoteka: ") + folder.File(QStringLiteral("missing.dmp"))});
     // The failed load left the machine in the ROM's loop.
     QVERIFY(pcAfterFailedLoad >= lurak::uitest::LoopStart && pcAfterFailedLoad <= lurak::uitest::LoopEnd);
   }
@@ -605,13 +625,15 @@ class MainFormTest : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     QVERIFY(errors_.isEmpty());
     QCOMPARE(f.machine().Memory[0xC000], uint8_t{0x60});
-    QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
-      chosen_ = QDir(chosen.path()).filePath(QStringLiteral("state.dmp"));
-      Click(f.sbSave);
-      chosen_.clear();
-      Click(f.sbLoad);
-      Click(f.sbStop);
-    }));
+    QVERIFY(WhileRunning(
+        f.machine(), [&] { Click(f.sbRun); },
+        [&] {
+          chosen_ = QDir(chosen.path()).filePath(QStringLiteral("state.dmp"));
+          Click(f.sbSave);
+          chosen_.clear();
+          Click(f.sbLoad);
+          Click(f.sbStop);
+        }));
     QCOMPARE(specs_.size(), 2);
     QCOMPARE(QDir(specs_[0].directory), QDir(home.path()));
     QCOMPARE(QDir(specs_[1].directory), QDir(chosen.path()));
@@ -704,8 +726,8 @@ class MainFormTest : public QObject {
     QFETCH(bool, kept);
     using lurak::uitest::WithSetting;
     QByteArray ini = lurak::uitest::DefaultSettings();
-    ini = WithSetting(WithSetting(WithSetting(ini, "xk", QByteArray::number(xk)), "yk", QByteArray::number(yk)),
-                      "x2", QByteArray::number(x2));
+    ini = WithSetting(WithSetting(WithSetting(ini, "xk", QByteArray::number(xk)), "yk", QByteArray::number(yk)), "x2",
+                      QByteArray::number(x2));
     ProgramFolder folder(ini);
     TfrmMain f(folder.Path());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -715,10 +737,9 @@ class MainFormTest : public QObject {
     const int barWidth = f.frameGeometry().width();
     const int barHeight = f.style()->pixelMetric(QStyle::PM_TitleBarHeight);
     QCOMPARE(barWidth, x2 == 1 ? 532 : 276);
-    const QPoint expected =
-        kept ? QPoint(xk, yk)
-             : QPoint(int(std::clamp<int64_t>(xk, screen.left(), screen.right() + 1 - barWidth)),
-                      int(std::clamp<int64_t>(yk, screen.top(), screen.bottom() + 1 - barHeight)));
+    const QPoint expected = kept ? QPoint(xk, yk)
+                                 : QPoint(int(std::clamp<int64_t>(xk, screen.left(), screen.right() + 1 - barWidth)),
+                                          int(std::clamp<int64_t>(yk, screen.top(), screen.bottom() + 1 - barHeight)));
     QCOMPARE(f.pos(), expected);
     QVERIFY(screen.contains(QRect(f.pos(), QSize(barWidth, barHeight))));
     f.show();
@@ -749,7 +770,7 @@ class MainFormTest : public QObject {
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     f.move(300, 300);  // the secondary windows do not follow the main one
-    QWidget* w = window == "kazeta" ? static_cast<QWidget*>(&kazeta)
+    QWidget* w = window == "kazeta"  ? static_cast<QWidget*>(&kazeta)
                  : window == "dump"  ? static_cast<QWidget*>(&dump)
                  : window == "setup" ? static_cast<QWidget*>(&setup)
                                      : static_cast<QWidget*>(&about);
@@ -796,19 +817,23 @@ class MainFormTest : public QObject {
     const int first = QTest::lastMouseTimestamp + 10 * QTest::mouseDoubleClickInterval;
     bool runningAfterSecondClick = false;
     if (onRun) {
-      QVERIFY(WhileRunning(f.machine(), [&] { click(first); }, [&] {
-        click(first + 100);
-        runningAfterSecondClick = f.machine().RunState == lurak::ReqNone;
-        CheckToolbar(f, true);
-        Click(f.sbStop);
-      }));
+      QVERIFY(WhileRunning(
+          f.machine(), [&] { click(first); },
+          [&] {
+            click(first + 100);
+            runningAfterSecondClick = f.machine().RunState == lurak::ReqNone;
+            CheckToolbar(f, true);
+            Click(f.sbStop);
+          }));
       QVERIFY(runningAfterSecondClick);
     } else {
       int stopAt = 0;
-      QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
-        stopAt = first;
-        click(stopAt);
-      }));
+      QVERIFY(WhileRunning(
+          f.machine(), [&] { Click(f.sbRun); },
+          [&] {
+            stopAt = first;
+            click(stopAt);
+          }));
       CheckToolbar(f, false);
       // Were the second click taken for Run, the machine would run inside
       // it: look from there, and stop it.
@@ -822,9 +847,9 @@ class MainFormTest : public QObject {
       CheckToolbar(f, false);
     }
     // A click well after the interval is a click of its own.
-    QVERIFY(WhileRunning(f.machine(), [&] { click(first + 10 * QTest::mouseDoubleClickInterval); }, [&] {
-      click(first + 20 * QTest::mouseDoubleClickInterval);
-    }));
+    QVERIFY(WhileRunning(
+        f.machine(), [&] { click(first + 10 * QTest::mouseDoubleClickInterval); },
+        [&] { click(first + 20 * QTest::mouseDoubleClickInterval); }));
     CheckToolbar(f, false);
   }
 
@@ -857,21 +882,23 @@ class MainFormTest : public QObject {
     int beforeClose = -2;
     int afterClose = -2;
     bool aboutWasShown = false;
-    QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
-      QTimer::singleShot(20, [&] {
-        aboutWasShown = about.isVisible();
-        opened = lurak::uitest::Counter(f.machine());
-        QTimer::singleShot(60, [&] {
-          beforeClose = lurak::uitest::Counter(f.machine());
-          about.reject();
-        });
-      });
-      Click(f.sbAbout);  // returns when the box has closed
-      QTimer::singleShot(60, [&] {
-        afterClose = lurak::uitest::Counter(f.machine());
-        Click(f.sbStop);
-      });
-    }));
+    QVERIFY(WhileRunning(
+        f.machine(), [&] { Click(f.sbRun); },
+        [&] {
+          QTimer::singleShot(20, [&] {
+            aboutWasShown = about.isVisible();
+            opened = lurak::uitest::Counter(f.machine());
+            QTimer::singleShot(60, [&] {
+              beforeClose = lurak::uitest::Counter(f.machine());
+              about.reject();
+            });
+          });
+          Click(f.sbAbout);  // returns when the box has closed
+          QTimer::singleShot(60, [&] {
+            afterClose = lurak::uitest::Counter(f.machine());
+            Click(f.sbStop);
+          });
+        }));
     QVERIFY(aboutWasShown);
     QCOMPARE(beforeClose, opened);
     QVERIFY(afterClose != beforeClose);
@@ -903,20 +930,22 @@ class MainFormTest : public QObject {
     record.SavedBudget = 5000;
     QByteArray file(int(lurak::SnapshotSize), '\0');
     std::memcpy(file.data(), &record, sizeof record);
-    const unsigned char code[] = {0x4C, 0x00, 0x02};              // 0200 JMP $0200
-    const unsigned char cli[] = {0x58, 0x4C, 0x11, 0x02};         // 0210 CLI / JMP $0211
+    const unsigned char code[] = {0x4C, 0x00, 0x02};       // 0200 JMP $0200
+    const unsigned char cli[] = {0x58, 0x4C, 0x11, 0x02};  // 0210 CLI / JMP $0211
     std::memcpy(file.data() + 32 + 0x0200, code, sizeof code);
     std::memcpy(file.data() + 32 + 0x0210, cli, sizeof cli);
-    file[32 + 0x6000] = char(0xFF);                                // a lit screen byte
+    file[32 + 0x6000] = char(0xFF);  // a lit screen byte
     ProgramFolder folder;
     folder.Write(QStringLiteral("stop.dmp"), file);
     TfrmMain f(folder.Path());
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
-    QVERIFY(WhileRunning(f.machine(), [&] { Click(f.sbRun); }, [&] {
-      chosen_ = folder.File(QStringLiteral("stop.dmp"));
-      Click(f.sbLoad);  // the run ends on its own after this
-    }));
+    QVERIFY(WhileRunning(
+        f.machine(), [&] { Click(f.sbRun); },
+        [&] {
+          chosen_ = folder.File(QStringLiteral("stop.dmp"));
+          Click(f.sbLoad);  // the run ends on its own after this
+        }));
     QVERIFY(errors_.isEmpty());
     CheckToolbar(f, false);
     QCOMPARE(f.machine().RunState, lurak::ReqStop);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -14,16 +15,14 @@
 #include <functional>
 #include <vector>
 
-#include <QMenu>
-
 #include "DialogTestSupport.h"
 #include "UiTestSupport.h"
-#include "ui/MainForm.h"
 #include "machine/Keyboard.h"
 #include "machine/RunControl.h"
 #include "machine/VirtualKeys.h"
 #include "ui/DebugForm.h"
 #include "ui/DumpForm.h"
+#include "ui/MainForm.h"
 
 using lurak::ui::MemoryPanel;
 using lurak::ui::TfrmDebug;

@@ -149,9 +149,7 @@ QAction* MenuAction(QMenu* menu, const QString& startsWith) {
 
 // A right click on the window at pos, as the user makes it.
 // Through the window system's window, as the platform delivers it.
-void RightClick(QWidget* w, QPoint pos) {
-  QTest::mouseClick(w->windowHandle(), Qt::RightButton, Qt::NoModifier, pos);
-}
+void RightClick(QWidget* w, QPoint pos) { QTest::mouseClick(w->windowHandle(), Qt::RightButton, Qt::NoModifier, pos); }
 
 }  // namespace
 
@@ -188,34 +186,34 @@ class DesktopTest : public QObject {
     lurak::CpuState held{};
     int counter = -1;
     QVERIFY(RunSteps(f, {
-        [&] { Tap(&f, Qt::Key_Pause); },
-        [&] {
-          // Paused: this tick comes from the pause, not from a slice end.
-          QVERIFY(f.IsPaused());
-          QCOMPARE(f.pnlStatus->text(), QStringLiteral("Pauza"));
-          QCOMPARE(m.KeyState[lurak::VkPause], uint8_t{0});
-          held = m.Cpu;
-          counter = lurak::uitest::Counter(m);
-        },
-        [&] {
-          QVERIFY(std::memcmp(&held, &m.Cpu, sizeof held) == 0);
-          QCOMPARE(lurak::uitest::Counter(m), counter);
-          // Closing is refused while paused, as while running.
-          f.close();
-          QVERIFY(!f.IsClosed());
-          Tap(&f, Qt::Key_Pause);
-          QVERIFY(!f.IsPaused());
-        },
-        [&] {
-          QVERIFY(lurak::uitest::Counter(m) != counter);
-          QVERIFY(!f.pnlStatus->text().contains(QStringLiteral("Pauza")));
-          Tap(&f, Qt::Key_Pause);
-        },
-        [&] {
-          QVERIFY(f.IsPaused());
-          QTest::mouseClick(f.sbStop, Qt::LeftButton);  // Stop while paused stops
-        },
-    }));
+                            [&] { Tap(&f, Qt::Key_Pause); },
+                            [&] {
+                              // Paused: this tick comes from the pause, not from a slice end.
+                              QVERIFY(f.IsPaused());
+                              QCOMPARE(f.pnlStatus->text(), QStringLiteral("Pauza"));
+                              QCOMPARE(m.KeyState[lurak::VkPause], uint8_t{0});
+                              held = m.Cpu;
+                              counter = lurak::uitest::Counter(m);
+                            },
+                            [&] {
+                              QVERIFY(std::memcmp(&held, &m.Cpu, sizeof held) == 0);
+                              QCOMPARE(lurak::uitest::Counter(m), counter);
+                              // Closing is refused while paused, as while running.
+                              f.close();
+                              QVERIFY(!f.IsClosed());
+                              Tap(&f, Qt::Key_Pause);
+                              QVERIFY(!f.IsPaused());
+                            },
+                            [&] {
+                              QVERIFY(lurak::uitest::Counter(m) != counter);
+                              QVERIFY(!f.pnlStatus->text().contains(QStringLiteral("Pauza")));
+                              Tap(&f, Qt::Key_Pause);
+                            },
+                            [&] {
+                              QVERIFY(f.IsPaused());
+                              QTest::mouseClick(f.sbStop, Qt::LeftButton);  // Stop while paused stops
+                            },
+                        }));
     QCOMPARE(m.RunState, uint8_t{lurak::ReqStop});
     QVERIFY(!f.IsPaused());
     QVERIFY(f.pnlStatus->text().isEmpty());
@@ -233,24 +231,24 @@ class DesktopTest : public QObject {
     lurak::Machine& m = f.machine();
     QCOMPARE(m.Config.uspori, 1);
     QVERIFY(RunSteps(f, {
-        [&] { Tap(&f, Qt::Key_F9); },
-        [&] {
-          QVERIFY(f.IsFast());
-          QCOMPARE(m.PacingOn, 0);
-          QCOMPARE(m.KeyState[lurak::VkF9], uint8_t{0});
-        },
-        [&] {
-          QCOMPARE(m.PacingOn, 0);  // every slice, not only the first
-          QVERIFY(f.pnlStatus->text().contains(QStringLiteral("Brzo")));
-          Tap(&f, Qt::Key_F9);
-        },
-        [&] {
-          QVERIFY(!f.IsFast());
-          QCOMPARE(m.PacingOn, 1);
-          QVERIFY(!f.pnlStatus->text().contains(QStringLiteral("Brzo")));
-          QTest::mouseClick(f.sbStop, Qt::LeftButton);
-        },
-    }));
+                            [&] { Tap(&f, Qt::Key_F9); },
+                            [&] {
+                              QVERIFY(f.IsFast());
+                              QCOMPARE(m.PacingOn, 0);
+                              QCOMPARE(m.KeyState[lurak::VkF9], uint8_t{0});
+                            },
+                            [&] {
+                              QCOMPARE(m.PacingOn, 0);  // every slice, not only the first
+                              QVERIFY(f.pnlStatus->text().contains(QStringLiteral("Brzo")));
+                              Tap(&f, Qt::Key_F9);
+                            },
+                            [&] {
+                              QVERIFY(!f.IsFast());
+                              QCOMPARE(m.PacingOn, 1);
+                              QVERIFY(!f.pnlStatus->text().contains(QStringLiteral("Brzo")));
+                              QTest::mouseClick(f.sbStop, Qt::LeftButton);
+                            },
+                        }));
     // Fast mode is this run's: the settings keep their pace.
     QCOMPARE(m.Config.uspori, 1);
     f.close();
@@ -274,7 +272,9 @@ class DesktopTest : public QObject {
     });
     QVERIFY(RunSteps(f, steps));
     // The speed in percent of the machine's own pace, and the tape moving.
-    QVERIFY2(QRegularExpression(QStringLiteral("^Brzina \\d+ %  Kazeta \\d+(  Umetnuta kazeta t.tap)?$")).match(seen).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^Brzina \\d+ %  Kazeta \\d+(  Umetnuta kazeta t.tap)?$"))
+                 .match(seen)
+                 .hasMatch(),
              qPrintable(seen));
     QVERIFY(f.pnlStatus->text().isEmpty());
   }
@@ -319,18 +319,19 @@ class DesktopTest : public QObject {
 
     // Running: pause from the menu.
     QVERIFY(RunSteps(f, {
-        [&] { RightClick(&f, f.PictureRect().center()); },
-        [&] {
-          QVERIFY(menu->isVisible());
-          QAction* pause = MenuAction(menu, QStringLiteral("Pauza"));
-          QVERIFY(pause->isEnabled());
-          QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(pause).center());
-        },
-        [&] {
-          QVERIFY(f.IsPaused());
-          QTest::mouseClick(f.sbStop, Qt::LeftButton);
-        },
-    }));
+                            [&] { RightClick(&f, f.PictureRect().center()); },
+                            [&] {
+                              QVERIFY(menu->isVisible());
+                              QAction* pause = MenuAction(menu, QStringLiteral("Pauza"));
+                              QVERIFY(pause->isEnabled());
+                              QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                                                menu->actionGeometry(pause).center());
+                            },
+                            [&] {
+                              QVERIFY(f.IsPaused());
+                              QTest::mouseClick(f.sbStop, Qt::LeftButton);
+                            },
+                        }));
   }
 
   void pngScreenshotsNeverReplaceAFile_data() {
@@ -354,13 +355,13 @@ class DesktopTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&f));
     chosenFolder_ = pictures.path();
     QVERIFY(RunSteps(f, {
-        [&] { Tap(&f, Qt::Key_F11); },
-        [&] { Tap(&f, Qt::Key_F11); },
-        [&] {
-          QCOMPARE(f.machine().KeyState[lurak::VkF11], uint8_t{0});
-          QTest::mouseClick(f.sbStop, Qt::LeftButton);
-        },
-    }));
+                            [&] { Tap(&f, Qt::Key_F11); },
+                            [&] { Tap(&f, Qt::Key_F11); },
+                            [&] {
+                              QCOMPARE(f.machine().KeyState[lurak::VkF11], uint8_t{0});
+                              QTest::mouseClick(f.sbStop, Qt::LeftButton);
+                            },
+                        }));
     // The folder was asked for once, starting in the pictures folder.
     QCOMPARE(folderStarts_.size(), 1);
     const int scale = x2 == 1 ? 2 : 1;
@@ -423,21 +424,25 @@ class DesktopTest : public QObject {
     size_t from = 0, to = 0;
     QString during;
     QVERIFY(RunSteps(f, {
-        [&] {
-          Tap(&f, Qt::Key_F8);
-          from = given.samples.size();
-          QVERIFY(f.IsRecording());
-        },
-        [] {}, [] {}, [] {}, [] {}, [] {},
-        [&] {
-          during = f.pnlStatus->text();
-          QCOMPARE(f.machine().KeyState[lurak::VkF8], uint8_t{0});
-          Tap(&f, Qt::Key_F8);
-          to = given.samples.size();
-          QVERIFY(!f.IsRecording());
-        },
-        [&] { QTest::mouseClick(f.sbStop, Qt::LeftButton); },
-    }));
+                            [&] {
+                              Tap(&f, Qt::Key_F8);
+                              from = given.samples.size();
+                              QVERIFY(f.IsRecording());
+                            },
+                            [] {},
+                            [] {},
+                            [] {},
+                            [] {},
+                            [] {},
+                            [&] {
+                              during = f.pnlStatus->text();
+                              QCOMPARE(f.machine().KeyState[lurak::VkF8], uint8_t{0});
+                              Tap(&f, Qt::Key_F8);
+                              to = given.samples.size();
+                              QVERIFY(!f.IsRecording());
+                            },
+                            [&] { QTest::mouseClick(f.sbStop, Qt::LeftButton); },
+                        }));
     QCOMPARE(specs_.size(), 1);
     QVERIFY(specs_[0].save);
     QVERIFY(specs_[0].confirmOverwrite);
@@ -446,8 +451,8 @@ class DesktopTest : public QObject {
     QFile wav(chosen_);
     QVERIFY(wav.open(QIODevice::ReadOnly));
     const QByteArray bytes = wav.readAll();
-    const auto sound = lurak::DecodeWav(std::span(reinterpret_cast<const uint8_t*>(bytes.constData()),
-                                                  static_cast<size_t>(bytes.size())));
+    const auto sound = lurak::DecodeWav(
+        std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())));
     QVERIFY(sound.has_value());
     QCOMPARE(sound->channels, uint16_t{1});
     QCOMPARE(sound->rate, uint32_t{22050});
@@ -470,21 +475,22 @@ class DesktopTest : public QObject {
     QTemporaryDir out;
     chosen_ = QDir(out.path()).filePath(QStringLiteral("zvuk.wav"));
     QVERIFY(RunSteps(f, {
-        [&] { Tap(&f, Qt::Key_F8); },
-        [] {}, [] {},
-        [&] { QTest::mouseClick(f.sbStop, Qt::LeftButton); },
-    }));
+                            [&] { Tap(&f, Qt::Key_F8); },
+                            [] {},
+                            [] {},
+                            [&] { QTest::mouseClick(f.sbStop, Qt::LeftButton); },
+                        }));
     QVERIFY(!f.IsRecording());
     QVERIFY(QFileInfo(chosen_).size() > 44);
     // Cancelling the dialog records nothing.
     chosen_.clear();
     QVERIFY(RunSteps(f, {
-        [&] {
-          Tap(&f, Qt::Key_F8);
-          QVERIFY(!f.IsRecording());
-          QTest::mouseClick(f.sbStop, Qt::LeftButton);
-        },
-    }));
+                            [&] {
+                              Tap(&f, Qt::Key_F8);
+                              QVERIFY(!f.IsRecording());
+                              QTest::mouseClick(f.sbStop, Qt::LeftButton);
+                            },
+                        }));
   }
 
   void droppedFilesOpenByKind() {
@@ -558,7 +564,9 @@ class DesktopTest : public QObject {
     }
     const QByteArray after = folder.Read(QStringLiteral("LurakEmulator.ini"));
     QVERIFY(after.startsWith(before));
-    QVERIFY2(after.mid(before.size()).startsWith("[nedavno]\r\nkazeta1=" + QFile::encodeName(folder.File(QStringLiteral("k5.tap")))), after.constData());
+    QVERIFY2(after.mid(before.size())
+                 .startsWith("[nedavno]\r\nkazeta1=" + QFile::encodeName(folder.File(QStringLiteral("k5.tap")))),
+             after.constData());
     TfrmMain again(folder.Path());
     QCOMPARE(again.RecentTapes().size(), 8);
     QCOMPARE(again.RecentTapes().first(), folder.File(QStringLiteral("k5.tap")));
@@ -580,15 +588,15 @@ class DesktopTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&f));
     chosen_ = folder.File(QStringLiteral("d.tap"));
     QVERIFY(RunSteps(f, {
-        [&] {
-          QTimer::singleShot(0, [&] {
-            QTest::mouseClick(kazeta.btnOtvori, Qt::LeftButton);
-            QTest::mouseClick(kazeta.btnOK, Qt::LeftButton);
-          });
-          QTest::mouseClick(f.sbTape, Qt::LeftButton);  // returns when the dialog has closed
-        },
-        [&] { QTest::mouseClick(f.sbStop, Qt::LeftButton); },
-    }));
+                            [&] {
+                              QTimer::singleShot(0, [&] {
+                                QTest::mouseClick(kazeta.btnOtvori, Qt::LeftButton);
+                                QTest::mouseClick(kazeta.btnOK, Qt::LeftButton);
+                              });
+                              QTest::mouseClick(f.sbTape, Qt::LeftButton);  // returns when the dialog has closed
+                            },
+                            [&] { QTest::mouseClick(f.sbStop, Qt::LeftButton); },
+                        }));
     QCOMPARE(f.RecentTapes(), QStringList{folder.File(QStringLiteral("d.tap"))});
     QVERIFY(folder.Read(QStringLiteral("LurakEmulator.ini")).contains("[nedavno]\r\nkazeta1="));
   }
@@ -683,9 +691,9 @@ class DesktopTest : public QObject {
       folder.Write(QStringLiteral("short.dmp"), QByteArray(100, 0));
       TfrmMain f(folder.Path());
       QVERIFY(RunSteps(f, {
-          [&] { f.OpenFile(folder.File(QStringLiteral("short.dmp"))); },
-          [&] { QTest::mouseClick(f.sbStop, Qt::LeftButton); },
-      }));
+                              [&] { f.OpenFile(folder.File(QStringLiteral("short.dmp"))); },
+                              [&] { QTest::mouseClick(f.sbStop, Qt::LeftButton); },
+                          }));
       QCOMPARE(errors_, QStringList{QStringLiteral("Read beyond end of file\n\nDatoteka: ") +
                                     folder.File(QStringLiteral("short.dmp"))});
     }

@@ -1,13 +1,13 @@
 // The memory viewer: its lines, labels, paging and refresh.
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QImage>
 #include <QTest>
-#include <chrono>
-#include <thread>
 #include <QTimer>
 #include <QToolButton>
+#include <chrono>
+#include <thread>
 
 #include "DialogTestSupport.h"
 #include "machine/VirtualKeys.h"
@@ -116,7 +116,7 @@ void TestDumpForm::lastPageAndRightKey() {
 
 void TestDumpForm::arrowKeysPageOnceThroughTheFocusedControl_data() {
   QTest::addColumn<QString>("focus");
-  QTest::newRow("list") << "ListBox";  // takes the arrow keys itself
+  QTest::newRow("list") << "ListBox";       // takes the arrow keys itself
   QTest::newRow("button") << "btnZatvori";  // passes them on to the window
 }
 

@@ -155,31 +155,20 @@ void TestKazetaForm::okPositionsAtTheEntryOfTheLine() {
   QVERIFY(!list->indexAt(list->viewport()->mapFrom(&dlg, blank)).isValid());
 
   switch (Pick(pick)) {
-    case Pick::Nothing:
-      break;
-    case Pick::ClickLine1:
-      QTest::mouseClick(window, Qt::LeftButton, {}, lineAt(1));
-      break;
+    case Pick::Nothing: break;
+    case Pick::ClickLine1: QTest::mouseClick(window, Qt::LeftButton, {}, lineAt(1)); break;
     case Pick::ClickLine1ThenBlank:
       QTest::mouseClick(window, Qt::LeftButton, {}, lineAt(1));
       QTest::mouseClick(window, Qt::LeftButton, {}, blank);
       break;
-    case Pick::CtrlClickLine0:
-      QTest::mouseClick(window, Qt::LeftButton, Qt::ControlModifier, lineAt(0));
-      break;
+    case Pick::CtrlClickLine0: QTest::mouseClick(window, Qt::LeftButton, Qt::ControlModifier, lineAt(0)); break;
   }
   QVERIFY(dlg.isVisible());
   QCOMPARE(list->selectedItems().size(), 1);
   switch (Confirm(confirm)) {
-    case Confirm::Ok:
-      QTest::mouseClick(window, Qt::LeftButton, {}, dlg.btnOK->geometry().center());
-      break;
-    case Confirm::DoubleClickLine1:
-      QTest::mouseDClick(window, Qt::LeftButton, {}, lineAt(1));
-      break;
-    case Confirm::DoubleClickBlank:
-      QTest::mouseDClick(window, Qt::LeftButton, {}, blank);
-      break;
+    case Confirm::Ok: QTest::mouseClick(window, Qt::LeftButton, {}, dlg.btnOK->geometry().center()); break;
+    case Confirm::DoubleClickLine1: QTest::mouseDClick(window, Qt::LeftButton, {}, lineAt(1)); break;
+    case Confirm::DoubleClickBlank: QTest::mouseDClick(window, Qt::LeftButton, {}, blank); break;
   }
   QCOMPARE(t.machine.TapePos, tapePos);
   QCOMPARE(dlg.result(), int(QDialog::Accepted));

@@ -72,7 +72,9 @@ void TestPaste::insertPastesTheClipboardAndEscapeStopsWithoutReachingTheMatrix()
   lurak::Machine& m = form.machine();
   QVERIFY(RunUntil(
       form, [&] { QTest::keyClick(&form, Qt::Key_Insert); },
-      [&] { return !form.IsPasting() && Stored(m, 0x1000, {0x51, 0x52}); }));
+      [&] {
+        return !form.IsPasting() && Stored(m, 0x1000, {0x51, 0x52});
+      }));
   QCOMPARE(m.KeyState[lurak::VkInsert], uint8_t{0});
 
   // A long paste stopped by Escape halfway: the key held goes up, the rest

@@ -153,12 +153,11 @@ void TestSetupForm::romItemsStandForTheirSets_data() {
   QTest::addColumn<QString>("shown");
   QTest::addColumn<int>("choose");  // item to pick before accepting, -1: none
   QTest::addColumn<int>("stored");
-  QTest::newRow("blank set before described ones") << QStringList{" \t", "A", "", "B", ""} << 4
-                                                   << QStringList{"A", "B"} << "B" << -1 << 4;
-  QTest::newRow("choosing after a gap") << QStringList{"", "A", "", "B", ""} << 2 << QStringList{"A", "B"} << "A"
-                                        << 1 << 4;
-  QTest::newRow("active set not listed") << QStringList{"A", "", "", "", ""} << 3 << QStringList{"A"} << ""
-                                         << -1 << 3;
+  QTest::newRow("blank set before described ones")
+      << QStringList{" \t", "A", "", "B", ""} << 4 << QStringList{"A", "B"} << "B" << -1 << 4;
+  QTest::newRow("choosing after a gap") << QStringList{"", "A", "", "B", ""} << 2 << QStringList{"A", "B"} << "A" << 1
+                                        << 4;
+  QTest::newRow("active set not listed") << QStringList{"A", "", "", "", ""} << 3 << QStringList{"A"} << "" << -1 << 3;
   QTest::newRow("no described set") << QStringList{"", "", "", "", ""} << 2 << QStringList{} << "" << -1 << 2;
 }
 

@@ -5,6 +5,8 @@
 // Stop ends the run. The same program runs a second time with Qt's own
 // dispatcher in place of GLib's (QT_NO_GLIB), where every slice end makes
 // a pass.
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -17,8 +19,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 #include "UiTestSupport.h"
 #include "machine/RunControl.h"
@@ -151,7 +151,8 @@ class SliceDeliveryTest : public QObject {
     // before: two seconds of slice ends if each waited for the clock.
     constexpr size_t Wanted = 2000;
     Relay relay(m, source, Wanted);
-    const bool stopped = WhileRunning(m, [&] { f.sbRunClick(); }, [&] { relay.Start(); }, 20);
+    const bool stopped = WhileRunning(
+        m, [&] { f.sbRunClick(); }, [&] { relay.Start(); }, 20);
     QVERIFY(stopped);
     const std::vector<uint64_t>& at = relay.Slices();
     QCOMPARE(at.size(), Wanted);
@@ -189,10 +190,13 @@ class SliceDeliveryTest : public QObject {
     std::thread guard([&] {
       std::unique_lock<std::mutex> lock(mutex);
       if (done.wait_for(lock, std::chrono::seconds(10), [&] { return finished; })) return;
-      QMetaObject::invokeMethod(&f, [&] {
-        watchdog = true;
-        if (m.RunState == lurak::ReqNone) lurak::Stop(m);
-      }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          &f,
+          [&] {
+            watchdog = true;
+            if (m.RunState == lurak::ReqNone) lurak::Stop(m);
+          },
+          Qt::QueuedConnection);
     });
     const uint64_t passes0 = f.host().Gate().Passes();
     const uint64_t slices0 = m.SliceNumber;

@@ -66,9 +66,7 @@ class TestX11Paste : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    QVERIFY2(QGuiApplication::platformName() == QStringLiteral("xcb"), "needs an X display");
-  }
+  void initTestCase() { QVERIFY2(QGuiApplication::platformName() == QStringLiteral("xcb"), "needs an X display"); }
   void insertPastesAnotherProgramsClipboard();
   void textDraggedOntoTheWindowIsTyped();
 };
@@ -87,8 +85,13 @@ void TestX11Paste::insertPastesAnotherProgramsClipboard() {
   lurak::Machine& m = form.machine();
   bool pressed = false;
   QVERIFY(RunUntil(
-      form, [&] { pressed = RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Insert")}); },
-      [&] { return !form.IsPasting() && Stored(m, 0x1000, {0x61, 0x62, 0x63}); }));
+      form,
+      [&] {
+        pressed = RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Insert")});
+      },
+      [&] {
+        return !form.IsPasting() && Stored(m, 0x1000, {0x61, 0x62, 0x63});
+      }));
   QVERIFY(pressed);
   QCOMPARE(m.KeyState[lurak::VkInsert], uint8_t{0});
   QGuiApplication::clipboard()->setText(QString());  // xclip lets go and ends
@@ -116,7 +119,7 @@ void TestX11Paste::textDraggedOntoTheWindowIsTyped() {
   // move, then the button is let go there.
   source.onDrag = [&] {
     toolsRan = toolsRan && RunTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"),
-                                                           Num(to.x() - 10), Num(to.y() - 10)});
+                                                               Num(to.x() - 10), Num(to.y() - 10)});
     QTimer* step = new QTimer(&source);
     int nudge = 0;
     QObject::connect(step, &QTimer::timeout, [&, step]() mutable {
@@ -124,7 +127,7 @@ void TestX11Paste::textDraggedOntoTheWindowIsTyped() {
         // Keep moving a little over the window until the drag reaches it.
         ++nudge;
         toolsRan = toolsRan && RunTool(QStringLiteral("xdotool"),
-                                    {QStringLiteral("mousemove"), Num(to.x() + nudge % 5), Num(to.y())});
+                                       {QStringLiteral("mousemove"), Num(to.x() + nudge % 5), Num(to.y())});
         if (nudge < 100) return;
       }
       step->stop();
@@ -132,9 +135,8 @@ void TestX11Paste::textDraggedOntoTheWindowIsTyped() {
     });
     step->start(20);
   };
-  QVERIFY(RunTool(QStringLiteral("xdotool"),
-               {QStringLiteral("mousemove"), QStringLiteral("--sync"), Num(from.x()), Num(from.y()),
-                QStringLiteral("mousedown"), QStringLiteral("1")}));
+  QVERIFY(RunTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--sync"), Num(from.x()),
+                                              Num(from.y()), QStringLiteral("mousedown"), QStringLiteral("1")}));
   QTRY_VERIFY_WITH_TIMEOUT(form.machine().Typing.Remaining() == static_cast<size_t>(source.text.size()), 20000);
   QVERIFY(toolsRan);
   QVERIFY(watch.moved);

@@ -30,9 +30,7 @@ class TestX11Unpaced : public QObject {
   Q_OBJECT
 
  private slots:
-  void initTestCase() {
-    QVERIFY2(QGuiApplication::platformName() == QStringLiteral("xcb"), "needs an X display");
-  }
+  void initTestCase() { QVERIFY2(QGuiApplication::platformName() == QStringLiteral("xcb"), "needs an X display"); }
 
   void keysAndStopReachTheMachine() {
     ProgramFolder folder(WithSetting(lurak::uitest::DefaultSettings(), "uspori", "0"));
@@ -54,13 +52,20 @@ class TestX11Unpaced : public QObject {
     QElapsedTimer clock;
     qint64 releasedAt = 0;
     const std::vector<Step> steps = {
-        {true, [&] { return Xdotool({QStringLiteral("keydown"), QStringLiteral("a")}); }},
+        {true,
+         [&] {
+           return Xdotool({QStringLiteral("keydown"), QStringLiteral("a")});
+         }},
         {false, [&] { return m.KeyState['A'] == 1; }},
-        {true, [&] { return Xdotool({QStringLiteral("keyup"), QStringLiteral("a")}); }},
+        {true,
+         [&] {
+           return Xdotool({QStringLiteral("keyup"), QStringLiteral("a")});
+         }},
         {false, [&] { return m.KeyState['A'] == 0 && (releasedAt = clock.elapsed()) >= 0; }},
         // A tenth of a second with nothing but the display's own traffic.
         {false, [&] { return clock.elapsed() >= releasedAt + 100; }},
-        {true, [&] {
+        {true,
+         [&] {
            return Xdotool({QStringLiteral("mousemove"), QString::number(stop.x()), QString::number(stop.y()),
                            QStringLiteral("click"), QStringLiteral("1")});
          }},
@@ -78,13 +83,14 @@ class TestX11Unpaced : public QObject {
         lurak::Stop(m);
       }
     });
-    const bool stopped = WhileRunning(m, [&] { form.sbRunClick(); },
-                                      [&] {
-                                        slices0 = m.SliceNumber;
-                                        passes0 = form.host().Gate().Passes();
-                                        clock.start();
-                                        poll.start(1);
-                                      });
+    const bool stopped = WhileRunning(
+        m, [&] { form.sbRunClick(); },
+        [&] {
+          slices0 = m.SliceNumber;
+          passes0 = form.host().Gate().Passes();
+          clock.start();
+          poll.start(1);
+        });
     QVERIFY(!toolFailed);
     QVERIFY2(stopped, qPrintable(QStringLiteral("the run was stopped by the watchdog at step %1").arg(step)));
     QCOMPARE(step, steps.size());

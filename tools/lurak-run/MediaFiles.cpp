@@ -91,7 +91,8 @@ std::vector<uint8_t> EncodePng(const std::array<uint8_t, 8192>& frame) {
   std::vector<uint8_t> ihdr;
   PutBe32(ihdr, 256);
   PutBe32(ihdr, 256);
-  Append(ihdr, std::string_view("\x01\x00\x00\x00\x00", 5));  // one bit, greyscale, deflate, no filter choice, no interlace
+  Append(ihdr,
+         std::string_view("\x01\x00\x00\x00\x00", 5));  // one bit, greyscale, deflate, no filter choice, no interlace
   PutChunk(out, "IHDR", ihdr);
   PutChunk(out, "IDAT", z);
   PutChunk(out, "IEND", {});

@@ -88,9 +88,7 @@ uint64_t Number(std::string_view text, int base, uint64_t max, const char* what)
   return *v;
 }
 
-uint16_t Address(std::string_view text) {
-  return static_cast<uint16_t>(Number(text, 16, 0xFFFF, "address"));
-}
+uint16_t Address(std::string_view text) { return static_cast<uint16_t>(Number(text, 16, 0xFFFF, "address")); }
 
 void ParseRegisters(Options& o, std::string_view text) {
   while (!text.empty()) {
@@ -100,11 +98,16 @@ void ParseRegisters(Options& o, std::string_view text) {
     if (item.size() < 3 || item[1] != '=') throw InputError("bad register setting: " + std::string(item));
     const uint8_t v = static_cast<uint8_t>(Number(item.substr(2), 16, 0xFF, "register value"));
     switch (item[0]) {
-      case 'A': case 'a': o.regA = v; break;
-      case 'X': case 'x': o.regX = v; break;
-      case 'Y': case 'y': o.regY = v; break;
-      case 'S': case 's': o.regS = v; break;
-      case 'P': case 'p': o.regP = v; break;
+      case 'A':
+      case 'a': o.regA = v; break;
+      case 'X':
+      case 'x': o.regX = v; break;
+      case 'Y':
+      case 'y': o.regY = v; break;
+      case 'S':
+      case 's': o.regS = v; break;
+      case 'P':
+      case 'p': o.regP = v; break;
       default: throw InputError("bad register setting: " + std::string(item));
     }
   }
@@ -205,10 +208,11 @@ Options ParseOptions(int argc, char** argv) {
     }
   }
   if (!o.cycles && !o.untilTrap && !o.steps) throw UsageError("say when to stop: --cycles, --until-trap or --steps");
-  if (o.flatRam && (o.dir || o.romSet || o.tape || o.tapePos || o.loadSnapshot || o.saveSnapshot ||
-                    o.writeSettings || o.paced || o.typeText || !o.keys.empty() || o.screenshot || o.audio))
+  if (o.flatRam && (o.dir || o.romSet || o.tape || o.tapePos || o.loadSnapshot || o.saveSnapshot || o.writeSettings ||
+                    o.paced || o.typeText || !o.keys.empty() || o.screenshot || o.audio))
     throw UsageError("--flat-ram has no devices, settings, snapshots, keys, picture or sound");
-  if ((o.traceFrom || o.traceLimit != 1000000) && !o.trace) throw UsageError("--trace-from and --trace-limit need --trace");
+  if ((o.traceFrom || o.traceLimit != 1000000) && !o.trace)
+    throw UsageError("--trace-from and --trace-limit need --trace");
   if ((o.romSet || o.writeSettings) && !o.dir) throw UsageError("--rom-set and --write-settings need --dir");
   return o;
 }

@@ -84,9 +84,7 @@ struct SliceCounter {
   void Jump(int32_t from, int32_t to) { jumps += int64_t{to} - from; }
 
   // Cycles of the current slice so far.
-  uint64_t InSlice(const CpuState& s) const {
-    return static_cast<uint64_t>(int64_t{s.Period} - s.Budget + jumps);
-  }
+  uint64_t InSlice(const CpuState& s) const { return static_cast<uint64_t>(int64_t{s.Period} - s.Budget + jumps); }
 
   // Counts the slice that just ended; true when the run should stop.
   bool SliceEnd(const CpuState& s, const MemoryArray& memory) {
@@ -122,16 +120,15 @@ void PrintReport(const Options& o, const CpuState& s, const MemoryArray& memory,
   const uint64_t cycles = counter.Cycles(s);
   if (o.stats) {
     const double mhz = seconds > 0 ? static_cast<double>(cycles) / seconds / 1e6 : 0.0;
-    std::printf("cycles: %" PRIu64 "\nslices: %" PRIu64 "\nseconds: %.3f\nMHz: %.2f\n", cycles, counter.slices,
-                seconds, mhz);
+    std::printf("cycles: %" PRIu64 "\nslices: %" PRIu64 "\nseconds: %.3f\nMHz: %.2f\n", cycles, counter.slices, seconds,
+                mhz);
   }
-  std::printf("PC=%04X A=%02X X=%02X Y=%02X S=%02X P=%02X cycles=%" PRIu64 "\n", s.PC, s.A, s.X, s.Y, s.S, s.P,
-              cycles);
+  std::printf("PC=%04X A=%02X X=%02X Y=%02X S=%02X P=%02X cycles=%" PRIu64 "\n", s.PC, s.A, s.X, s.Y, s.S, s.P, cycles);
 }
 
 struct CoreRun {
   double seconds = 0;
-  bool stopped = false;  // a stop request ended it (not the end of --steps)
+  bool stopped = false;         // a stop request ended it (not the end of --steps)
   std::optional<StopInfo> hit;  // a breakpoint or watchpoint ended it
 };
 
@@ -190,8 +187,7 @@ void SetUpDebugger(const Options& o, Debugger& d, Trace& trace, const MemoryArra
     const Instruction in = Disassemble(memory, s.PC, &d.symbols, &s);
     char line[160];
     std::snprintf(line, sizeof line, "%04X  %s  %-32s A=%02X X=%02X Y=%02X S=%02X P=%02X cycles=%" PRIu64 "\n", s.PC,
-                  BytesText(in).c_str(), InstructionText(in, &d.symbols).c_str(), s.A, s.X, s.Y, s.S, s.P,
-                  cycles(s));
+                  BytesText(in).c_str(), InstructionText(in, &d.symbols).c_str(), s.A, s.X, s.Y, s.S, s.P, cycles(s));
     trace.text += line;
     return ++trace.lines < o.traceLimit;
   };

@@ -99,8 +99,8 @@ std::string ListBody(const std::vector<uint8_t>& body) {
     const std::string_view word = Keyword(b);
     if (!out.empty()) {
       const char last = out.back();
-      if ((last >= 'A' && last <= 'Z') || (last >= 'a' && last <= 'z') || IsDigit(last) || last == '$' ||
-          last == '"' || last == ')')
+      if ((last >= 'A' && last <= 'Z') || (last >= 'a' && last <= 'z') || IsDigit(last) || last == '$' || last == '"' ||
+          last == ')')
         out.push_back(' ');
     }
     out.append(word);
@@ -126,8 +126,8 @@ std::vector<BasicLine> ParseBasicText(std::string_view text, const std::string& 
       const auto c = static_cast<unsigned char>(line[i]);
       if (c < 0x20 || c > 0x7E) {
         char what[96];
-        std::snprintf(what, sizeof what, "the character 0x%02X in column %zu is not printable ASCII (0x20 to 0x7E)",
-                      c, i + 1);
+        std::snprintf(what, sizeof what, "the character 0x%02X in column %zu is not printable ASCII (0x20 to 0x7E)", c,
+                      i + 1);
         throw TapeError(Where(source, lineNo) + what);
       }
     }

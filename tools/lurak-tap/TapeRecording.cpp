@@ -30,16 +30,14 @@ std::string Trimmed(std::string name) {
 uint16_t Crc16(const uint8_t* data, size_t size, uint16_t crc) {
   for (size_t i = 0; i < size; ++i) {
     crc = static_cast<uint16_t>(crc ^ data[i] << 8);
-    for (int bit = 0; bit < 8; ++bit)
-      crc = static_cast<uint16_t>(crc & 0x8000 ? crc << 1 ^ 0x1021 : crc << 1);
+    for (int bit = 0; bit < 8; ++bit) crc = static_cast<uint16_t>(crc & 0x8000 ? crc << 1 ^ 0x1021 : crc << 1);
   }
   return crc;
 }
 
 std::string StoredName(const std::string& name) {
   if (Trimmed(name).empty()) throw TapeError("a recording needs a name");
-  if (name.size() > NameSize)
-    throw TapeError("the name \"" + name + "\" is longer than 10 characters");
+  if (name.size() > NameSize) throw TapeError("the name \"" + name + "\" is longer than 10 characters");
   for (char c : name)
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
       throw TapeError("the name \"" + name + "\" holds a character the machine cannot show");
@@ -125,8 +123,7 @@ Recording DecodeRecording(const std::vector<uint8_t>& tape, size_t offset) {
   if (tape.size() - p < length)
     throw TapeError("damaged tape: " + r.name + " is cut short (" + std::to_string(tape.size() - p) + " of " +
                     std::to_string(length) + " bytes)");
-  r.data.assign(tape.begin() + static_cast<std::ptrdiff_t>(p),
-                tape.begin() + static_cast<std::ptrdiff_t>(p + length));
+  r.data.assign(tape.begin() + static_cast<std::ptrdiff_t>(p), tape.begin() + static_cast<std::ptrdiff_t>(p + length));
   if (Crc16(r.data.data(), r.data.size()) != crc)
     throw TapeError("damaged tape: the data of " + r.name + " fails its check");
   return r;

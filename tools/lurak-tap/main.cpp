@@ -55,16 +55,22 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 uint16_t ParseAddress(std::string_view text) {
-  if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
-  else if (text.starts_with("$")) text.remove_prefix(1);
+  if (text.starts_with("0x") || text.starts_with("0X"))
+    text.remove_prefix(2);
+  else if (text.starts_with("$"))
+    text.remove_prefix(1);
   if (text.empty() || text.size() > 4) throw UsageError("bad address: " + std::string(text));
   unsigned v = 0;
   for (char c : text) {
     unsigned d;
-    if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-    else throw UsageError("bad address: " + std::string(text));
+    if (c >= '0' && c <= '9')
+      d = static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f')
+      d = static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F')
+      d = static_cast<unsigned>(c - 'A' + 10);
+    else
+      throw UsageError("bad address: " + std::string(text));
     v = v * 16 + d;
   }
   return static_cast<uint16_t>(v);
@@ -83,7 +89,8 @@ Recording BasicFile(const std::string& path, const std::string& name) {
   StoredName(name);  // a bad name is refused before the file is read
   const std::vector<uint8_t> text = ReadFile(path, TapeImageSize);
   if (text.size() > TapeImageSize) throw TapeError(path + ": too large for a BASIC program");
-  return BasicRecording(name, ParseBasicText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), path));
+  return BasicRecording(
+      name, ParseBasicText(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), path));
 }
 
 int Create(const std::vector<std::string>& args) {
@@ -121,10 +128,10 @@ int Create(const std::vector<std::string>& args) {
       StoredName(r.name);  // a bad name is refused before the file is read
       r.load = load >= 0 ? static_cast<uint16_t>(load) : uint16_t{0x1000};
       r.start = start >= 0 ? static_cast<uint16_t>(start) : r.load;
-      if (IsBasic(r)) throw UsageError(a + ": the load address 0000 marks BASIC recordings; use --basic with program text");
+      if (IsBasic(r))
+        throw UsageError(a + ": the load address 0000 marks BASIC recordings; use --basic with program text");
       r.data = ReadFile(a, 0xFFFF);
-      if (r.data.size() > 0xFFFF)
-        throw TapeError(a + ": too large for a recording (at most 65535 bytes)");
+      if (r.data.size() > 0xFFFF) throw TapeError(a + ": too large for a recording (at most 65535 bytes)");
       recordings.push_back(std::move(r));
       name.reset();
       load = start = -1;
@@ -214,19 +221,16 @@ int Extract(const std::vector<std::string>& args) {
   const Recording r = DecodeRecording(tape, static_cast<size_t>(TapeEntryOffset(dir, chosen->entry)));
   std::string listed = chosen->text.substr(0, NameSize);
   while (!listed.empty() && listed.back() == ' ') listed.pop_back();
-  if (listed != r.name)
-    throw TapeError("damaged tape: the directory names " + listed + ", the recording " + r.name);
+  if (listed != r.name) throw TapeError("damaged tape: the directory names " + listed + ", the recording " + r.name);
   if (IsBasic(r)) {
     const std::vector<BasicLine> program = DecodeBasicProgram(r.data);
     const std::string text = ListBasicProgram(program);
     WriteFile(args[2], std::vector<uint8_t>(text.begin(), text.end()));
-    std::printf("%s: BASIC program, %zu lines, %zu bytes\n", Printable(r.name).c_str(), program.size(),
-                r.data.size());
+    std::printf("%s: BASIC program, %zu lines, %zu bytes\n", Printable(r.name).c_str(), program.size(), r.data.size());
     return 0;
   }
   WriteFile(args[2], r.data);
-  std::printf("%s: %zu bytes, load %04X, start %04X\n", Printable(r.name).c_str(), r.data.size(), r.load,
-              r.start);
+  std::printf("%s: %zu bytes, load %04X, start %04X\n", Printable(r.name).c_str(), r.data.size(), r.load, r.start);
   return 0;
 }
 
