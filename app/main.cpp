@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program start: the command line, the application object, the five
 // windows in their order (the main window first, the other four hidden),
 // then the message loop until the main window has closed.

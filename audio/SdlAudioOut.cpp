@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "audio/SdlAudioOut.h"
 
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's sound output on SDL2: unsigned 8-bit mono at 22050 samples
 // per second, blocks queued back to back in the order given. Without a
 // sound device every call does nothing and the machine runs silent.

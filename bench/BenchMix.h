@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the benchmarks share: the instruction mix (bench/mix.s, assembled at
 // build time and loaded at 0400), and a slice hook that only counts cycles
 // and stops after SlicesPerRun slices, over a flat memory and over the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Emulated MHz of the processor core on a mix of loops, block moves, binary
 // and decimal arithmetic, subroutine calls and stack traffic (mix.s): once
 // with the machine's Memory behind the real bus and the machine's own slice

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; A workload for measuring the core: an endless round of the kinds of work
 ; the machine's software does. Loaded and started at $0400 in RAM; touches
 ; page zero, the stack, $0200-$03FF, $1000-$2FFF and the screen at $6000.

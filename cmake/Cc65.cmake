@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Assembling 6502 sources with ca65/ld65 at build time.
 find_program(CA65 ca65 REQUIRED)
 find_program(LD65 ld65 REQUIRED)

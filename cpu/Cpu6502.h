@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 6502 core. It owns no memory and no device: it works on a CpuState
 // in place and reaches everything else through the four hooks of its bus
 // type, whose static functions the compiler inlines into the instruction

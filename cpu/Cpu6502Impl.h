@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 6502 core's code: reset, interrupt entry, the run loop and every
 // opcode, each made from its entry in OpTable. Included by Cpu6502.h;
 // everything is a template over the bus type so that the four hooks compile

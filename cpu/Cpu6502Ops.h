@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 6502's rules, one entry per opcode value: the operation, the
 // addressing mode and the cycles charged. The core's code for each opcode,
 // CycleTable and which opcodes call a hook during the instruction are all

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The processor's fixed tables: N and Z of a result, and the cycles charged
 // for each opcode.
 #include "cpu/Cpu6502.h"

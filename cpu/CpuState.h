@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 6502's register record. Its 32-byte image is also the first 32 bytes
 // of a snapshot file, so the layout below is a file format: little-endian,
 // fixed offsets, zero fillers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // 64 KB of plain memory as the processor's whole world: every address is
 // RAM, with no devices and no write protection. The bus of the bare core,
 // for generic 6502 programs (lurak-run --flat-ram), the core's own tests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The debugging core: the processor over a bus that reports watched data
 // accesses, stepped one instruction at a time so that breakpoints and steps
 // end between two instructions. Base is the bus the machine runs over

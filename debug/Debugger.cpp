@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "debug/Debugger.h"
 
 #include <algorithm>

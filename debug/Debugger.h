@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Breakpoints, watchpoints and stepping over the core. Nothing here touches
 // the core's normal path: the machine runs CpuRun over its own bus while
 // nothing is set, and the run control switches to DebugRun (DebugRun.h),

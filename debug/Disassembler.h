@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The instructions as the core executes them, from the core's own opcode
 // table: mnemonic, mode and length per opcode, the 105 undefined opcodes as
 // the one-byte no-operations they are here ("???"). Memory is read as

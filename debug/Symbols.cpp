@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "debug/Symbols.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names for addresses: the labels of an ld65 label file ("al 00C000 .name"
 // lines, as ld65 -Ln writes them) or of a plain list ("C000 name" lines).
 // The disassembly shows them, and every place that takes an address takes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lurak-tap's BASIC reader with any bytes: as program text for `basic`, and
 // as the data of a BASIC recording for `extract`. Text is refused only with
 // a message naming the file; what it accepts is a program as LOAD takes it,

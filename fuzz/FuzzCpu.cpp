@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The processor on the real bus: any memory image, any register record (as
 // a snapshot could bring it), any held keys and tape state, then a few
 // thousand instructions through CpuStep with the machine's own devices and

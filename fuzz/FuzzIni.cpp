@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The INI facility on any text: a write must change at most one line of
 // the file (or add lines), the written value must read back, other keys
 // must read as before, and integers must parse consistently. The file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LoadRomSet over bytes: any bytes as either image and any active set.
 // Memory must come out exactly as the load rules say, with the error text
 // each case calls for, and nothing loaded outside the two ROM areas.

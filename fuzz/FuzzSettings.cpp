@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as the settings file (or no file at all). Reading never fails
 // on the file itself and never changes it; the eight written keys read
 // back as written, the ROM set table survives a close, and every error is

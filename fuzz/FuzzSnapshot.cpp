@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as a .dmp file, loaded into a running machine from a file and
 // from a buffer. A file shorter than a snapshot is refused with "Read
 // beyond end of file" and changes nothing at all; a longer one replaces

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets share: a check that stops the run with a message,
 // a reader that takes typed values off the front of an input, a host with
 // a fake clock, a machine wired to the processor's hooks, and a private

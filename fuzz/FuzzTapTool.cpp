@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lurak-tap's reader with any bytes as a tape file: the directory, and a
 // recording decoded at every listed entry and at offsets from the input.
 // It refuses only with its own error; what it accepts has a data length

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as a .tap file, read as the tape dialog reads it: the
 // directory's front and the image's front take the file's bytes and are
 // zero beyond them (nothing of the earlier tape is left), the play position

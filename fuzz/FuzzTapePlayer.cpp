@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tape player with any image, any position (inside, at the end of or
 // far beyond the image, or none), any bit mask and pulse counts, any turbo,
 // zvuk and pacing, and thousands of reads. Every answer is 0x00 or 0xFF,

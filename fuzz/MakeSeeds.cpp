@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the seed corpora: small valid inputs of every kind, made with the
 // library's own writers where it has them. Run it when an input format of
 // a target changes:  fuzz-make-seeds fuzz/corpus

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs every file of the given corpus folders (or the given files) through
 // a fuzz target once, in name order, so that ordinary builds test what the
 // fuzzer found. An empty corpus is a failure: it would prove nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The processor's four hooks, bound to the one machine through MachineRef.
 // They are inline so that a plain memory access compiles into the
 // instruction code; only the device addresses leave the fast path.

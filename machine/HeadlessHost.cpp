@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/HeadlessHost.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host without a window: the real monotonic clock and sleep, no picture
 // on screen, and a sound output that keeps every block it is handed. Used
 // by the headless runner and the benchmarks; a subclass takes its turn at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the machine needs from whatever hosts it: the desktop windows, the
 // headless runner or a test. Everything that touches a window system, a
 // clock or a sound device goes through here, so the same run control serves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/Keyboard.h"
 
 #include <bit>

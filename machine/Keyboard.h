@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host keys (virtual-key codes, machine/VirtualKeys.h) into KeyState, and
 // the matrix the processor reads at the 20 keyboard addresses.
 #pragma once

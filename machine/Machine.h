@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated computer: every piece of its state in one object, owned by
 // whoever hosts it (the main window, the headless runner, a test).
 #pragma once

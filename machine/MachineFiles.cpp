@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/MachineFiles.h"
 
 #include "machine/TapePlayer.h"

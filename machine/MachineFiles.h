@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's files: the settings, the ROM set and snapshots read into and
 // written from the machine. The formats themselves are in media/, which
 // works on plain data; these operations hand it the machine's pieces. Tape

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up, Run, the slice hook, Stop, Reset and closing, without a window:
 // whatever needs the window system goes through the machine's Host.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speaker samples: the shared sample buffer and its hand-over to the device.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cassette input at 0x87FF. Every read of it moves the tape on: each
 // bit of the current byte, least significant first, plays as a pulse of
 // reads answering 0x00 and then 0xFF, long for a 1 and short for a 0. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tape player: the cassette input at 0x87FF (Machine::TapeInput), its
 // tones, and tape files loaded into the machine. The file formats are in
 // media/Tape.h.

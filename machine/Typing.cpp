@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "machine/Typing.h"
 
 #include <initializer_list>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Typed text as key presses that wait for the program: each character is
 // pressed as the keys that make it on the free ROM's US layout, held until
 // the program has read each of those keys' matrix addresses in two

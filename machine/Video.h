@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Screen memory 0x6000..0x7FFF into FrameBitmap, and the screen capture.
 #pragma once
 

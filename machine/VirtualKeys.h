@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows virtual-key codes: the numbers KeyState and the keyboard matrix
 // know host keys by. Letters and digits are their upper-case ASCII codes
 // ('A', '7').

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "media/FileIo.h"
 
 #include <dirent.h>

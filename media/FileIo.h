@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Plain POSIX files for the media readers and writers. Every failing open,
 // read, write or close throws IoError with the standard text; no file stays
 // open past the object that opened it.

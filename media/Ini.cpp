@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "media/Ini.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small INI facility that edits the file the way a user would: a write
 // changes one value where it stands (or adds the key, its section, the
 // file) and leaves every other byte of the file as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "media/IoError.h"
 
 #include <sys/stat.h>

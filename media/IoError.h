@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one error of file operations. Its text is what the error box shows.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "media/Places.h"
 
 #include <pwd.h>

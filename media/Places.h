@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the program's files live. Portable: the executable's folder holds
 // the settings file, the ROM images and the capture, as in a build folder or
 // an unpacked one. Installed: the settings file and the capture in the

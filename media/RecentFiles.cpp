@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "media/RecentFiles.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files used last, kept in the settings file in a section of their own
 // ("nedavno") beside the keys the program's settings use: kazeta1..kazeta8
 // for tapes, memorija1..memorija8 for snapshots, the newest first.

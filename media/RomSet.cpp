@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "media/RomSet.h"
 
 #include <algorithm>

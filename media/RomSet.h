@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ROM sets: the active set's BASIC and CRT images, loaded into a memory
 // image.
 #pragma once

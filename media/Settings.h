@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings file "LurakEmulator.ini" in the program's folder.
 #pragma once
 

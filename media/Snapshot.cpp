@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "media/Snapshot.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Snapshots: the 32-byte CpuState image and memory 0x0000..0x7FFF.
 #pragma once
 

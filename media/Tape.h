@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tape files: the tape image, its directory and the directory's list lines,
 // on plain buffers.
 #pragma once

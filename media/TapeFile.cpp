@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tape files: the image played into the machine and the directory of
 // recordings at its front.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "media/Wav.h"
 
 #include <cstring>

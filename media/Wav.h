@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // WAV files of the machine's sound: unsigned 8-bit mono PCM at 22050
 // samples per second, the format the speaker's samples have.
 #pragma once

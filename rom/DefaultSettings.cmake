@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the program's default settings with ROM set 3 as the free ROM and
 # active (the lines of LurakEmulator.ini beside this script, each ended by
 # CR LF). Run at build time; a settings file that already exists is the

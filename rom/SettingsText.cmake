@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The free ROM's settings text from rom/LurakEmulator.ini (kept with LF in
 # the repository), each line ended by CR LF as the program writes it.
 function(lurak_free_rom_settings out)

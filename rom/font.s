@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; The monitor's character set: 8 x 8 cells for the codes $20 to $7F, drawn
 ; here as they appear on the screen, "#" a lit pixel. Bit 0 of a screen
 ; byte is its leftmost pixel, so the first character of a row is bit 0.

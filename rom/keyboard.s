@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; The keyboard: the matrix is read at 20 addresses; a held key reads 0 on
 ; its bit. A key press counts once the whole matrix has read the same in
 ; two ticks in a row (debouncing); a key held on repeats after a delay.

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; The resident monitor: the start-up screen, the line editor and the
 ; commands. Numbers are hexadecimal throughout.
 .include "lurak.inc"

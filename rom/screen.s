@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; The text screen: 32 columns by 32 rows of 8 x 8 cells over the bitmap.
 ; The cell in column c, row r starts at SCREEN + 256 * r + c; its eight
 ; pixel lines lie 32 bytes apart.

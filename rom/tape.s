@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; The tape loader. The cassette input reads $00 or $FF; every bit is one
 ; pulse, a run of $00 reads and then a run of $FF reads, least significant
 ; bit first. The pulse lengths are counted in reads of the input, not in

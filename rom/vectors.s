@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; The CRT slot: the jump table for programs, the start after reset, and the
 ; entries of BRK, IRQ and NMI.
 .include "lurak.inc"

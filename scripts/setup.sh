@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages the project needs, if any are missing.
 # Quick and silent when everything is already there.
 set -euo pipefail

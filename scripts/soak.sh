@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds lurak-soak with AddressSanitizer and UndefinedBehaviorSanitizer and
 # runs it on the free ROM for a billion emulated cycles (or as many as
 # given), with random keys, commands, snapshots, tapes, resets and restarts.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up, builds and runs every test: once in a normal build, once with
 # AddressSanitizer and UndefinedBehaviorSanitizer (any report fails).
 set -euo pipefail

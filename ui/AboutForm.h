@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The about box: a picture of the computer and the program's version line.
 #pragma once
 

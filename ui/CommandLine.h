@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop program's command line:
 //   lurak-emulator [--help] [--version] [--rom-set N] [--fast] [FILE.tap | FILE.dmp]
 // read before any window exists, so that --help and --version need no

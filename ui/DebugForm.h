@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The debugger window ("Praćenje programa"): the disassembly following PC,
 // the registers and flags (editable while the machine is paused), a memory
 // panel, the breakpoints and watchpoints, and the commands: continue,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the dialogs share in looks: the fonts standing in for the Windows
 // faces they were designed with, and the pictures on their buttons, all
 // painted here in code so that the program carries no image files of others.

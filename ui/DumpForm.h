@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory viewer: 128 bytes of memory, the status flags, the program
 // counter and the three vectors, refreshed every 10 ms while it is shown.
 // It only reads the machine; the page it shows is the machine's DumpStart,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/EventGate.h"
 
 #include <dlfcn.h>

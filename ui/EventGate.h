@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whether the main thread's event loop has anything to deliver, answered
 // far more cheaply than by a pass of the loop.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/KazetaForm.h"
 
 #include <QFileInfo>

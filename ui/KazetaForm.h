@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tape dialog: open a tape file, see its directory as a list of
 // recordings, and position the tape at the chosen one, or close the tape.
 #pragma once

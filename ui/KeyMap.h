@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host key events as the Windows virtual-key codes that KeyState and the
 // keyboard matrix are numbered by.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/MainForm.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window: the toolbar, the machine's screen and the status strip.
 // It owns the machine; the four other windows get it by reference.
 #pragma once

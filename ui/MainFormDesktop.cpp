@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window beyond its toolbar: the context menu on the picture and
 // its shortcuts, pause, fast mode, the status strip, PNG screenshots, sound
 // recording, recent files and files dropped on the window.

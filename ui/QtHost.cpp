@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/QtHost.h"
 
 #include <QApplication>

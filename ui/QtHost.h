@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine's host inside the desktop program: the clock, the sleep, the
 // event delivery of the slice hook, the error box, the sound device, and
 // the main window's own steps of the run control.

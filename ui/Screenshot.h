@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PNG screenshots: the machine's picture at the window's scale, saved under
 // names of the date and a number that never replace a file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The setup dialog: the active ROM set, screen size, pace and the tape
 // options. It edits the settings in memory; the file is written at close.
 // exec() returns Accepted when the user accepts; reloading the ROM set and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's pictures, painted in code: the toolbar buttons and the
 // program's icon.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window system's own texts (file dialogs, message boxes, the buttons
 // Qt names itself) in Croatian, like the rest of the program.
 #pragma once

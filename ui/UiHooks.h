@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replaceable pieces of the windows' contact with the user, so that tests
 // never wait on a real file dialog or message box.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Rugg/Feldman benchmarks BM1 to BM7 in the free ROM's BASIC, headless:
 // each program goes onto a tape through the host tokeniser, the machine
 // boots into BASIC, LOAD reads it, and RUN is timed in emulated cycles from

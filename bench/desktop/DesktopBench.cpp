@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop program's window host against the headless host, unpaced, on
 // a 32-bit counter loop in screen memory:
 //  - DesktopVsHeadless: every iteration runs the same number of slices on

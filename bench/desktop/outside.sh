@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The unpaced desktop program against the headless runner, measured from
 # outside, the way a user runs the real programs.
 #

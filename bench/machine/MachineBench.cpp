@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole machine against the bare core, on the processor benchmark's mix:
 //  - WholeMachine: Run with the real slice hook, unpaced: the bus and its
 //    devices, a render of the screen at every slice end and the headless

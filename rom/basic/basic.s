@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; BASIC: the start, the line editor, the tokeniser, the program store and
 ; the statement loop.
 .include "lurak.inc"

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; BASIC's expressions: integers and strings, variables and arrays, the
 ; string heap and the functions.
 .include "lurak.inc"

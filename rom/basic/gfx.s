@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; BASIC's pictures and sounds: PLOT, LINE, CIRCLE, BEEP, and the pixel and
 ; key tests behind POINT and INKEY.
 .include "lurak.inc"

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; BASIC's statements for values, data, loops and the machine.
 .include "lurak.inc"
 .include "basic/basic.inc"

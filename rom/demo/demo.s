@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; The demonstration tape's program: a moonlit range of hills drawn on the
 ; bitmap, a tune on the speaker, then back to the monitor on a key press.
 ; It loads and starts at $1000 and reaches the monitor only through its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exact hook calls of one instruction for every addressing mode and
 // each instruction group: a dummy read, a second write, a fetch that should
 // be a read (or the other way round) or an access in the wrong order fails.

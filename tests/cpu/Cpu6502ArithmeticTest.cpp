@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Arithmetic and flags: binary and decimal ADC/SBC, compares, and the
 // branch conditions, as tables of cases.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The self-checking 6502 programs of tests/programs, run over a flat 64 KB
 // memory until they are caught in a jump or branch to themselves.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run loop: budget arithmetic, slice ends, requests, the interrupt entry
 // and the delayed interrupt after CLI and PLP.
 #include <gmock/gmock.h>

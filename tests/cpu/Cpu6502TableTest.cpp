@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The opcode table against what stands outside it: the cycle table written
 // out in full, the assembler's encoding of every instruction, and the hook
 // calls and lengths the core shows when it runs each opcode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/cpu/CpuTestBus.h"
 
 #include <cstdio>

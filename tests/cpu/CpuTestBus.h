@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Buses for testing the core on its own: a flat 64 KB memory whose hooks
 // record every call (hook, address, value) and whose slice hook answers from
 // a script, so that a test sees exactly what the core did and in which order.

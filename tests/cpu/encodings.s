@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; Every instruction of the published 6502 set once, in the order of its
 ; opcode value, written the way the assembler reads it. The core's opcode
 ; table must name the same operation and addressing mode for each byte the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Saving under faults: a disk that fills up in the middle of a write. A
 // file-size limit (RLIMIT_FSIZE, with SIGXFSZ ignored so that the write
 // fails with EFBIG instead of killing the process) stands in for the full

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The address map as the bus hooks see it: which writes land, which reads
 // go to a device, and that fetches never do.
 #include <gtest/gtest.h>

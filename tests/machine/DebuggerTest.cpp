@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The debugger in the library: the disassembly of every addressing mode,
 // symbols, and breakpoints, watchpoints and steps through the real run
 // control (Run, the slice hook and the pause between two instructions).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The quiet host with a memory: a clock that moves only when told to (or
 // when the machine sleeps), a sound output whose queue drains with that
 // clock, and a log of every call the machine makes, in order.

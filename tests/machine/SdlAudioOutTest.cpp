@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SDL2 sound output against SDL's own stand-in drivers: "disk" plays into
 // a file, so what the device played can be compared with what was queued.
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files of the desktop program's own: new files that never replace one,
 // WAV files read back, and the recent files' section of the settings file.
 #include <sys/stat.h>

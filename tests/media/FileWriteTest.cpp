@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one writer of every file: where links point, what it refuses, what
 // it keeps of an existing file, and what it leaves behind.
 #include <fcntl.h>

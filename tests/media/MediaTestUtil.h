@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the media tests add to the shared test support: patterned file
 // contents and a lowered file size limit.
 #pragma once

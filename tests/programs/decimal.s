@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; Decimal ADC and SBC against the BCD sum and difference, computed here in
 ; binary, for every pair of two-digit BCD operands, both carries and two
 ; patterns of the other flags (N, V and Z must come out as they went in).

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; Every documented opcode in every addressing mode, with its flags.
 ; Success trap $0403; failure trap $040A with the failing check's number in
 ; A (low) and X (high); see check.inc.

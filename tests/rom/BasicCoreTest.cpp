@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The free ROM's BASIC end to end, its core paths: lines typed at READY,
 // run headless by lurak-run, the screen read back through the ROM's font.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BASIC programs end to end: each program goes onto a tape through
 // lurak-tap, lurak-run boots the free ROM into BASIC, LOAD reads it and RUN
 // runs it; the test reads the screen back through the ROM's font (and

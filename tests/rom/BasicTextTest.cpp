@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BASIC programs on the host: the tokeniser and the lister against the
 // documented examples, lurak-tap's basic command, list and extract, and
 // every refusal of a program text.

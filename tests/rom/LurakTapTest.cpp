@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lurak-tap and the recording format: round trips through the tool, the
 // directory it writes, and every refusal with no output file left behind.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The free ROM's monitor end to end: lurak-run starts the machine on a
 // private copy of the program folder, types through the keyboard matrix and
 // the test reads the screen back through the ROM's own font.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for the free ROM's end-to-end tests: a private copy of the program
 // folder, runs of lurak-run and lurak-tap, and reading text back off the
 // screen through the ROM's own font.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text read back off the machine's screen through the ROM's own font, for
 // the ROM's tests and the BASIC benchmarks. No test framework here.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The free ROM's tape loader end to end: the demonstration tape and
 // damaged or missing recordings, played through the tape input.
 #include <sstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Typing through the machine's typing queue on the free ROM: lurak-run's
 // --type from the first slice on and through a tape load, and a long paste
 // at the monitor's prompt that arrives whole, in order and at the pace the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Re-makes the stored pictures of the free ROM's tests (tests/rom/baselines)
 # after a deliberate change to the ROM or the demonstration program:
 #   tests/rom/rebaseline.sh [build folder, default build]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lurak-run end to end: small programs of our own run through the real
 // start-up, Run and slice hook, checked by what the runner prints and
 // writes (memory, registers, picture, sound, snapshots, settings).

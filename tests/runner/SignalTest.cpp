@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop program ignores SIGXFSZ, so that a file-size limit makes its
 // writes fail with "Disk full" instead of ending it without a word. Seen
 // from outside: the kernel's record of the signals it ignores.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writers killed with SIGKILL at random moments, again and again: after
 // every kill the file holds the old content or the new, never a mix, and
 // once the next write has run no temporary file is left beside it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lurak-soak: the machine left alone with a restless user. It boots the
 // free ROM of a program folder (or, with --folder-settings, the ROM set its
 // settings file makes active) and runs unpaced (the clock is its own, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/Files.h"
 
 #include <sys/wait.h>

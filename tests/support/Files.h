@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole files in and out, and other programs run as a shell would run them.
 #pragma once
 

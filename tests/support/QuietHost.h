@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host of tests that need no window, clock or sound: time stands still,
 // sleeping returns at once, and every other step is the Host's no-op.
 #pragma once

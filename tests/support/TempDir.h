@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh empty folder under the system's temporary folder for one test (or
 // one fixture), removed with everything in it when the object goes: also
 // when a failing ASSERT or an exception leaves the test early.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the dialog tests share: a machine in a temporary program folder with
 // a host that needs no window, and a file chooser and error box that answer
 // without asking anyone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the paste tests share: a program folder with the free ROM (which
 // reads the keyboard as a user's machine does), and a run of the main
 // window that ends once a condition holds.

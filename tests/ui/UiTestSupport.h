@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window tests share: a temporary program folder with small ROM
 // images of the tests' own, and a way to act while the machine runs.
 #pragma once

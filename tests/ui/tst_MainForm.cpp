@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window over a real machine: toolbar states driven by clicks,
 // closing, the capture key, key mapping, the picture, snapshots and a modal
 // window holding the machine still.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The about box: its version line, its button and its keys.
 #include <QLabel>
 #include <QPushButton>

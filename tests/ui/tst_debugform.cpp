@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The debugger window under a real run: breakpoints set by a click, the
 // pause between two instructions, stepping from the buttons, registers
 // edited while paused, the memory panel's keys, wheel, editing and search;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window beyond its toolbar, driven as a user drives it: the keys
 // no matrix bit reads, the context menu on the picture, pause, fast mode,
 // the status strip, PNG screenshots, sound recording, recent files, files

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory viewer: its lines, labels, paging and refresh.
 #include <QImage>
 #include <QLabel>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tape dialog: its list, the chosen entry's position, the file dialog
 // and errors.
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paste into the machine: the main window types text through the machine's
 // typing queue, with its progress in the status strip; Insert pastes the
 // clipboard, Escape stops, text dropped on the window is typed too. On the

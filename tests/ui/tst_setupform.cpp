@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The setup dialog: what it shows for the settings, and what accept and
 // cancel store.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window's event delivery while the machine runs unpaced: a slice
 // end that skips the event loop must never hold back what is waiting.
 // Posted events, from the window's own thread or from another, and data on

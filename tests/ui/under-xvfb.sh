@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs a window test on a virtual X display with a window manager (openbox),
 # as a desktop would: real focus, clipboard and drag and drop. Skipped (77)
 # only when Xvfb is not installed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Real drag and drop onto the main window: an X server with a window
 // manager, a drag started by a real mouse press in a window of its own and
 // carried by the X server's pointer (xdotool) to the picture, where it is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paste on a real X display with a window manager (tests/ui/under-xvfb.sh):
 // the clipboard is another program's (xclip), Insert a real key press
 // (xdotool), and the text dropped comes through Qt's drag and drop from a

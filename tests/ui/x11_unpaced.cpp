@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine running as fast as it can on a real X display with a window
 // manager (tests/ui/under-xvfb.sh): a key held and let go with xdotool
 // reaches the keyboard, and a real click on Stop ends the run, while most

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The runner's output files: the picture as PNG and the sound as WAV.
 #pragma once
 

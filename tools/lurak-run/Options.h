@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lurak-run's command line: what to load, how to run, when to stop and what
 // to leave behind.
 #pragma once

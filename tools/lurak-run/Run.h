@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run itself: the machine through the desktop program's start-up, Run
 // and slice hook, or the bare processor over flat memory; then the report
 // and the files the options ask for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Typing.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keys of a run: --type's text, typed through the machine's typing
 // queue or, with --key-slices, at fixed slices; and the --key holds.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lurak-run: the machine without its windows, for test programs and
 // regression runs. It goes through the same start-up, Run and slice hook as
 // the desktop program, with a host whose event delivery is this runner's

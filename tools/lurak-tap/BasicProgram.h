@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BASIC programs of the free ROM as text and as tokenised bytes, for host
 // tools: the tokeniser and the lister follow the ROM's rules (one keyword
 // byte per keyword, 0x80 up in the order of rom/basic/tokens.inc), so that

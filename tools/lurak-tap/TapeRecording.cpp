@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/lurak-tap/TapeRecording.h"
 
 #include <algorithm>

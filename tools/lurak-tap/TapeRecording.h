@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recording format of the free ROM's tape loader, and tape files made of
 // such recordings. Bytes in, bytes out: files are read and written by the
 // caller.

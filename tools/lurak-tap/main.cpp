@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lurak-tap: makes tape files for the free ROM's loader from binaries and
 // BASIC text, lists a tape file's directory as the tape dialog does, and
 // takes a recording back out as a binary or as BASIC text.

@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; Flips the speaker every 448 cycles without end: 4 (STA) + 2 (LDX) +
 ; 88 * 5 - 1 (the delay loop) + 3 (JMP).
         .code

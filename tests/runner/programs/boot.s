@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; A CRT ROM that copies the first BASIC ROM byte to 0x0010, marks 0x0011
 ; and traps; its vectors point at the start.
         .code

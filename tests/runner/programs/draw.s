@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; Draws a known picture: a checkerboard of 8 x 8 blocks (a lit block where
 ; the block column plus the block row is odd) with the main diagonal
 ; inverted, then traps.

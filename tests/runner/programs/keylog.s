@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; Scans the 20 keyboard addresses without end and logs every newly pressed
 ; key: one byte, address index * 8 + bit, appended at LOG (0x6000, so the
 ; log also shows on the screen's top lines). LOGLEN (0x0010) counts the

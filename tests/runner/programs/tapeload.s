@@ -1,3 +1,4 @@
+; SPDX-License-Identifier: MIT
 ; Reads one byte from the tape and traps. A pulse is a run of reads of 0x00
 ; followed by a run of reads of 0xFF; a long low run (more than 36 reads) is
 ; a 1 bit, a short one a 0 bit, least significant bit first. The byte lands
