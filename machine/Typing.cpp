@@ -140,8 +140,8 @@ void TypingQueue::SliceEnd(Machine& m) {
     }
     if (!done) return;
     up_ = a;
-    upKey_ = keys_[next_].key;
-    upReads_ = 0;
+    upKey_ = keys_[next_];
+    upReads_[0] = upReads_[1] = 0;
     held_ = false;
     SetKeys(m, keys_[next_], false);
     if (++next_ == keys_.size()) {
@@ -150,7 +150,9 @@ void TypingQueue::SliceEnd(Machine& m) {
     }
     return;
   }
-  if (slice >= from_ && up_.count != 0 && m.KeyReadSlice[up_.index[0]] == slice) ++upReads_;
+  if (slice >= from_)
+    for (int i = 0; i < up_.count; ++i)
+      if (m.KeyReadSlice[up_.index[i]] == slice) ++upReads_[i];
   if (Empty()) return;
   // The keys last released and the next ones must all have been read up.
   const Addresses next = AddressesOf(keys_[next_]);
@@ -161,10 +163,16 @@ void TypingQueue::SliceEnd(Machine& m) {
   // believes a matrix only once it read it twice in a row, and read it only
   // once while the key was up, would take the second press for the first
   // still held.
-  if (keys_[next_].key == upKey_ && upReads_ < 2) return;
+  const TypedKey& k = keys_[next_];
+  if (k.key == upKey_.key && upReads_[0] < 2) return;
+  // Shift released before a key without it must have been seen up in two
+  // slices too: a program that takes Shift from its last matrix that held
+  // still (the free ROM does, so that Shift let go a moment before the key
+  // still counts) would otherwise shift the next key ("A2" typed as "A@").
+  if (upKey_.shift && !k.shift && upReads_[1] < 2) return;
   reads_[0] = reads_[1] = 0;
   held_ = true;
-  SetKeys(m, keys_[next_], true);
+  SetKeys(m, k, true);
 }
 
 }  // namespace lurak

@@ -5,8 +5,10 @@
 // different slices, then released; the next character waits until the
 // program has read those addresses again with the keys up (and its own
 // keys' addresses, so the first one waits for the program to look at the
-// keyboard at all), in two different slices when it is the same key again. Nothing is typed early, nothing is lost
-// while the program is busy, and typing runs as fast as the program reads.
+// keyboard at all), in two different slices when it is the same key again
+// or when Shift was released for a key without it. Nothing is typed early,
+// nothing is lost while the program is busy, and typing runs as fast as the
+// program reads.
 #pragma once
 
 #include <cstddef>
@@ -69,8 +71,8 @@ class TypingQueue {
   uint64_t from_ = 1;       // first slice with the keys in their state
   int reads_[2] = {0, 0};   // held: slices that read each address
   Addresses up_;            // up: the released character's addresses
-  uint8_t upKey_ = 0;       // ... and key
-  int upReads_ = 0;         // slices that read its address up
+  TypedKey upKey_;          // ... and keys
+  int upReads_[2] = {0, 0};  // slices that read each of its addresses up
   bool pendingCr_ = false;  // the last byte added was '\r'
 };
 

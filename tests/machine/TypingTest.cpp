@@ -76,6 +76,43 @@ class TypingTest : public ::testing::Test {
     }
   };
 
+  // A driver as the free ROM's: a matrix counts once two scans in a row read
+  // it the same; a key down in it that was up in the last matrix that counted
+  // is a character, shifted when Shift is down in either of the two.
+  struct ShiftCarryingDriver {
+    Matrix last = Idle(), stable = Idle();
+    std::u32string typed;
+    static Matrix Idle() {
+      Matrix m;
+      m.fill(0xF0);
+      return m;
+    }
+    // A key's bit reads 0 while it is held.
+    static bool Down(const Matrix& read, int key) {
+      static const std::array<uint8_t, 256> bits = [] {
+        std::array<uint8_t, 256> b{};
+        for (int k = 0; k < 256; ++k)
+          if (const int index = KeyMatrixIndex(k); index >= 0)
+            b[static_cast<size_t>(k)] = static_cast<uint8_t>(~Held({k})[static_cast<size_t>(index)] & 0xF0);
+        return b;
+      }();
+      return (read[static_cast<size_t>(KeyMatrixIndex(key))] & bits[static_cast<size_t>(key)]) == 0;
+    }
+    void Scan(const Matrix& now) {
+      if (now != last) {
+        last = now;
+        return;
+      }
+      const bool shift = Down(stable, VkShift) || Down(now, VkShift);
+      for (char32_t c = 0x08; c < 0x7F; ++c) {
+        const std::optional<TypedKey> k = KeyForChar(c);
+        if (!k || c == '\r' || k->shift != shift) continue;
+        if (Down(now, k->key) && !Down(stable, k->key)) typed.push_back(c);
+      }
+      stable = now;
+    }
+  };
+
   FakeHost host;
   Machine m{".", host};
 };
@@ -144,8 +181,10 @@ TEST_F(TypingTest, DriverReadsTheWholeTextInOrderAtThreeSlicesAKeyAndLosesNothin
   int slices = 0;
   for (; slices < 200 && !m.Typing.Empty(); ++slices) driver.Scan(Slice());
   // One slice to look, then three a key: two held, one read up; the second
-  // l of "Hello" waits for the first to be read up in two slices.
-  EXPECT_EQ(slices, static_cast<int>(3 * text.size() + 1));
+  // l of "Hello" waits for the first to be read up in two slices, and so
+  // does a key after a shifted one typed without Shift (H e, W o, ! Return,
+  // + 1).
+  EXPECT_EQ(slices, static_cast<int>(3 * text.size() + 1 + 4));
   driver.Scan(Slice());
 
   // Busy in the middle of a text: nothing is read for 100 slices.
@@ -163,6 +202,47 @@ TEST_F(TypingTest, DriverReadsTheWholeTextInOrderAtThreeSlicesAKeyAndLosesNothin
   }
   ASSERT_EQ(driver.pressed.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(driver.pressed[i], want[i]) << "character " << i;
+}
+
+// Every character arrives as itself whatever the program's pace: scanning in
+// every slice, several times in a slice, in every third, or now and then,
+// over text that mixes shifted and unshifted keys in every order.
+TEST_F(TypingTest, EveryCharacterArrivesAsItselfAtEveryScanningPace) {
+  std::string text = "A1\nA23\nA92\nA100\nPRINT \"HI\":A$=\"X\"+B$(2)\n10 IF A<>B THEN ?1;2\nAa1!1!aA\n";
+  for (char c = 0x20; c < 0x7F; ++c) text += c;
+  for (char c = 0x7E; c >= 0x20; c -= 3) text += c;
+  text += "\b\n";
+  std::u32string want;
+  for (char c : text) want.push_back(static_cast<unsigned char>(c));
+
+  struct Pace {
+    const char* name;
+    int (*scans)(uint64_t slice);  // scans in this slice
+  };
+  const Pace paces[] = {
+      {"once a slice", [](uint64_t) { return 1; }},
+      {"three times a slice", [](uint64_t) { return 3; }},
+      {"every third slice", [](uint64_t s) { return s % 3 == 0 ? 1 : 0; }},
+      {"now and then", [](uint64_t s) { return static_cast<int>((s * 2654435761u >> 7) % 4 % 3); }},
+  };
+  for (const Pace& pace : paces) {
+    SCOPED_TRACE(pace.name);
+    ASSERT_TRUE(m.Typing.Empty());
+    ASSERT_EQ(m.Typing.Add(text), U"");
+    ShiftCarryingDriver driver;
+    for (uint64_t slice = 0; slice < 40 * text.size() && !m.Typing.Empty(); ++slice) {
+      const int scans = pace.scans(slice);
+      Matrix read{};
+      for (int i = 0; i < scans; ++i) {
+        for (size_t a = 0; a < 20; ++a) read[a] = m.ReadKeyMatrix(KeyboardAddresses[a]);
+        driver.Scan(read);
+      }
+      CpuLoop(m);
+    }
+    for (int i = 0; i < 6; ++i) driver.Scan(Slice());
+    EXPECT_TRUE(m.Typing.Empty());
+    EXPECT_EQ(driver.typed, want);
+  }
 }
 
 TEST_F(TypingTest, UsersChangeOfTheSameKeyDelaysTheTypedPressAndItsCounting) {

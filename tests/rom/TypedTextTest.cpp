@@ -48,6 +48,18 @@ TEST_F(TypedText, RunTypedBeforeBasicsLoadRunsTheProgramLoaded) {
   EXPECT_EQ(rows[30].substr(10, 11), "PRESS A KEY") << Join(rows);
 }
 
+// A program INPUTs 120 lines A1 to A120 and counts those that did not
+// arrive as typed: a shifted letter followed by digits must not shift them.
+TEST_F(TypedText, HundredAndTwentyLinesTypedIntoInputArriveAsTyped) {
+  std::string text =
+      "10 W=0\\n20 FOR I=1 TO 120\\n30 INPUT \"LINE\";A$\\n"
+      "40 IF A$<>\"A\"+STR$(I) THEN W=W+1:PRINT \"BAD \";A$\\n50 NEXT I\\n60 PRINT \"WRONG\";W\\nRUN\\n";
+  for (int i = 1; i <= 120; ++i) text.append("A").append(std::to_string(i)).append("\\n");
+  const std::vector<std::string> rows = RunForText({"--cycles", "400000000", "--type", text});
+  EXPECT_EQ(rows[29], "WRONG0") << Join(rows);
+  EXPECT_EQ(rows[28], "LINE? A120") << Join(rows);
+}
+
 TEST_F(TypedText, CharacterWithoutAKeyIsSkippedWithAWarning) {
   const std::vector<std::string> rows = RunForText({"--cycles", "4000000", "--type",
                                                     "a\x01"
