@@ -107,6 +107,11 @@ std::string TemporaryFileName(const std::string& target, long pid, unsigned n);
 // ending the program with SIGXFSZ. Every program calls it at start.
 void IgnoreFileSizeSignal();
 
+// True when a and b name one existing file: the same device and inode,
+// after following links (so also for hard links and a folder named two
+// ways). An output that is the same file as an input would destroy it.
+bool SameFile(const std::string& a, const std::string& b);
+
 // The folder part of a path, "." when it has none.
 std::string FolderOf(const std::string& path);
 

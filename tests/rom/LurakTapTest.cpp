@@ -266,6 +266,44 @@ TEST_F(LurakTap, OutputsGoWhereTheNameLeadsAndSpecialFilesAreRefused) {
   EXPECT_GT(fs::file_size(Path("real.bin")), 0u);
 }
 
+// An output that is one of the inputs, by the same name, through a link or
+// a hard link, is refused naming both, and the input stays as it was.
+TEST_F(LurakTap, OutputThatIsAnInputIsRefusedAndTheInputKept) {
+  test::WriteText(Path("p.bas"), "10 PRINT \"HI\"\n");
+  WriteBytes(Path("b.bin"), {1, 2, 3});
+  fs::copy_file(Path("demo.tap"), Path("t.tap"));
+  fs::create_symlink("t.tap", Path("to-t.tap"));
+  fs::create_hard_link(Path("b.bin"), Path("same.bin"));
+  const std::string p = Path("p.bas"), b = Path("b.bin"), t = Path("t.tap");
+  const struct {
+    std::vector<std::string> args;
+    std::string output, input;
+  } cases[] = {
+      {{"basic", p, p}, p, p},
+      {{"extract", t, "#1", t}, t, t},
+      {{"extract", t, "DEMO", Path("to-t.tap")}, Path("to-t.tap"), t},
+      {{"extract", Path("to-t.tap"), "SKETCH", t}, t, Path("to-t.tap")},
+      {{"create", b, b}, b, b},
+      {{"create", Path("same.bin"), "--name", "ONE", Path("demo.tap"), b}, Path("same.bin"), b},
+      {{"create", p, "--basic", p}, p, p},
+  };
+  const std::vector<uint8_t> program = ReadBytes(p), binary = ReadBytes(b), tape = ReadBytes(t);
+  for (const auto& c : cases) {
+    const Result r = Tap(c.args);
+    EXPECT_EQ(r.status, 1) << c.args[0] << " " << c.output;
+    EXPECT_NE(r.err.find(c.output + ": the output is the same file as the input " + c.input + "; nothing written"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadBytes(p), program);
+    EXPECT_EQ(ReadBytes(b), binary);
+    EXPECT_EQ(ReadBytes(t), tape);
+  }
+  EXPECT_TRUE(fs::is_symlink(Path("to-t.tap")));
+  // A different file of the same content is no input.
+  fs::copy_file(b, Path("copy.bin"));
+  EXPECT_EQ(Tap({"create", Path("copy.bin"), b}).status, 0);
+}
+
 TEST_F(LurakTap, FileSizeLimitReadsDiskFullAndKeepsTheEarlierFile) {
   WriteBytes(Path("big.bin"), std::vector<uint8_t>(4000, 0x42));
   WriteBytes(Path("keep.tap"), {9, 9, 9});

@@ -521,6 +521,60 @@ TEST_F(RomSetRunner, StartUpErrorsNameTheFile) {
   EXPECT_EQ(r.err, "lurak-run: " + missing + "/LurakEmulator.ini: Invalid filename\n");
 }
 
+// An output that is one of the run's inputs (named on the command line, or
+// the settings file, a ROM image or the settings' tape), or another output,
+// is refused before the run, naming both; every file stays as it was.
+TEST_F(RomSetRunner, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
+  fs::copy_file(Program("draw.bin"), Temp("draw.bin"));
+  WriteBytes(Temp("d.tap"), std::vector<uint8_t>(400, ' '));
+  fs::create_symlink("draw.bin", Temp("to-draw.bin"));
+  fs::create_hard_link(Temp("b1.rom"), Temp("b1-again.rom"));
+  WriteText(Temp("kept.out"), "kept");
+  const std::string dir = dir_.Path(), draw = Temp("draw.bin"), tape = Temp("d.tap"), ini = Temp("LurakEmulator.ini");
+  const std::string again = Temp("b1-again.rom"), b1 = Temp("b1.rom"), link = Temp("to-draw.bin");
+  const std::string kept = Temp("kept.out"), fresh = Temp("new.out");
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--dir", dir, "--tape", tape, "--trace", tape}, tape + ": the output is the same file as the input " + tape},
+      {{"--dir", dir, "--screenshot", Temp("b1-again.rom")},
+       again + ": the output is the same file as the input " + b1},
+      {{"--dir", dir, "--save-snapshot", ini}, ini + ": the output is the same file as the input " + ini},
+      {{"--load", draw + "@400", "--pc", "400", "--audio", Temp("to-draw.bin")},
+       link + ": the output is the same file as the input " + draw},
+      {{"--flat-ram", "--load", draw + "@400", "--pc", "400", "--trace", draw},
+       draw + ": the output is the same file as the input " + draw},
+      {{"--load", draw + "@400", "--pc", "400", "--trace", Temp("kept.out"), "--save-snapshot", Temp("kept.out")},
+       kept + ": the output is the same file as the output " + kept},
+      {{"--load", draw + "@400", "--pc", "400", "--trace", Temp("new.out"), "--audio", Temp("new.out")},
+       fresh + ": the output is the same file as the output " + fresh},
+  };
+  const std::vector<uint8_t> drawBytes = ReadBytes(draw), tapeBytes = ReadBytes(tape), rom = ReadBytes(Temp("b1.rom"));
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--cycles", "100000"});
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(r.err, "lurak-run: " + c.message + "; nothing written\n");
+    EXPECT_TRUE(r.lines.empty()) << "the run went ahead: " << c.message;
+    EXPECT_EQ(ReadBytes(draw), drawBytes);
+    EXPECT_EQ(ReadBytes(tape), tapeBytes);
+    EXPECT_EQ(ReadBytes(Temp("b1.rom")), rom);
+    EXPECT_EQ(ReadText(ini), ini_);
+    EXPECT_EQ(ReadText(Temp("kept.out")), "kept");
+    EXPECT_FALSE(fs::exists(Temp("new.out")));
+  }
+  // The tape the settings name is an input too.
+  std::string withTape = ini_;
+  withTape.replace(withTape.find("datoteka="), 9, "datoteka=" + tape);
+  WriteText(ini, withTape);
+  const Result r = Run({"--dir", dir, "--cycles", "100000", "--screenshot", tape});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "lurak-run: " + tape + ": the output is the same file as the input " + tape + "; nothing written\n");
+  EXPECT_EQ(ReadBytes(tape), tapeBytes);
+}
+
 TEST_F(Runner, SnapshotsSaveAndLoadTheRunningMachine) {
   const fs::path dmp = Temp("draw.dmp");
   const Result saved =

@@ -66,6 +66,26 @@ void PlaceImages(const Options& o, MemoryArray& memory) {
   }
 }
 
+// The files the options write. Two of them that are one file, or one that
+// is a file the run reads, would destroy what the run was made from or
+// another output: refused before the run, naming both.
+void RefuseOutputsOverInputs(const Options& o, std::vector<std::string> inputs) {
+  for (const LoadImage& l : o.loads) inputs.push_back(l.path);
+  for (const std::optional<std::string>& in : {o.tape, o.loadSnapshot, o.symbols})
+    if (in) inputs.push_back(*in);
+  std::vector<std::string> outputs;
+  for (const std::optional<std::string>& out : {o.screenshot, o.audio, o.trace, o.saveSnapshot}) {
+    if (!out) continue;
+    for (const std::string& in : inputs)
+      if (SameFile(*out, in))
+        throw InputError(*out + ": the output is the same file as the input " + in + "; nothing written");
+    for (const std::string& other : outputs)
+      if (SameFile(*out, other) || *out == other)
+        throw InputError(*out + ": the output is the same file as the output " + other + "; nothing written");
+    outputs.push_back(*out);
+  }
+}
+
 // The runner's PNG and WAV through the one writer.
 void WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes) {
   WithFile(path, [&] { ReplaceFile(path, bytes.data(), bytes.size()); });
@@ -341,12 +361,21 @@ int RunMachine(const Options& o) {
   if (!bare) {
     FormCreate(m);
     if (!host.errors.empty()) throw InputError(host.errors.front());
+    // The settings file, the ROM images and the tape the settings name are
+    // read too.
+    std::vector<std::string> inputs = {SettingsPath(m.ProgramDir)};
+    if (const int32_t set = m.Config.aktivni; set >= 1 && set <= 5)
+      for (const std::string& image : {m.Config.bas[set], m.Config.crt[set]})
+        if (!image.empty()) inputs.push_back(DataFilePath(m, image));
+    if (!m.Config.datoteka.empty()) inputs.push_back(m.Config.datoteka);
+    RefuseOutputsOverInputs(o, inputs);
   } else {
     // Without a program folder nothing is read or written: memory holds 0xFF
     // and whatever --load places.
     InitialState(m);
     m.RunState = ReqStop;
     host.ApplyPacing();
+    RefuseOutputsOverInputs(o, {});
   }
   PlaceImages(o, m.Memory);
   if (o.tape) {
@@ -437,6 +466,7 @@ int RunMachine(const Options& o) {
 }
 
 int RunFlat(const Options& o) {
+  RefuseOutputsOverInputs(o, {});
   FlatRun run{CpuState{}, SliceCounter{o}};
   FlatRunBus::Active = &run;
   FlatBus::Memory.fill(0xFF);

@@ -55,6 +55,14 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   }
 }
 
+// An output written over one of its own inputs would destroy it: refused,
+// naming both, before anything is read or written.
+void RefuseOutputOverInputs(const std::string& out, const std::vector<std::string>& inputs) {
+  for (const std::string& in : inputs)
+    if (SameFile(out, in))
+      throw TapeError(out + ": the output is the same file as the input " + in + "; nothing written");
+}
+
 uint16_t ParseAddress(std::string_view text) {
   if (text.starts_with("0x") || text.starts_with("0X"))
     text.remove_prefix(2);
@@ -119,11 +127,13 @@ int Create(const std::vector<std::string>& args) {
     } else if (a.starts_with("--")) {
       throw UsageError("unknown option " + a);
     } else if (basic) {
+      RefuseOutputOverInputs(out, {a});
       if (load >= 0 || start >= 0) throw UsageError(a + ": a BASIC program takes no --load or --start");
       recordings.push_back(BasicFile(a, name.value_or(BaseName(a))));
       name.reset();
       basic = false;
     } else {
+      RefuseOutputOverInputs(out, {a});
       Recording r;
       r.name = name.value_or(BaseName(a));
       StoredName(r.name);  // a bad name is refused before the file is read
@@ -158,6 +168,7 @@ int Basic(const std::vector<std::string>& args) {
     }
   }
   if (files.size() != 2) throw UsageError("basic needs a program text file and the name of the tape file");
+  RefuseOutputOverInputs(files[1], {files[0]});
   const Recording r = BasicFile(files[0], name.value_or(BaseName(files[0])));
   WriteFile(files[1], BuildTape({r}));
   return 0;
@@ -192,6 +203,7 @@ int List(const std::vector<std::string>& args) {
 
 int Extract(const std::vector<std::string>& args) {
   if (args.size() != 3) throw UsageError("extract needs a tape file, a name and an output file");
+  RefuseOutputOverInputs(args[2], {args[0]});
   const std::string& want = args[1];
   const std::vector<uint8_t> tape = ReadTape(args[0]);
   const std::array<uint8_t, TapeDirectorySize> dir = Directory(tape);
