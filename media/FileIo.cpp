@@ -291,6 +291,10 @@ void ReplaceFile(const std::string& path, const void* data, size_t size, WriteMo
   const bool exists = ::lstat(target.c_str(), &old) == 0;
   if (!exists && errno != ENOENT) throw FileCreateError(IoErrorForPath(errno, target), target);
   if (exists && !S_ISREG(old.st_mode)) throw FileCreateError(target);
+  // A file the user may not write is kept, as the shell keeps it, although
+  // the folder would let a new one be renamed over it.
+  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != EROFS)
+    throw FileCreateError(target);
   RemoveLeftovers(folder, target);
 
   for (const bool unnamed : {true, false}) {

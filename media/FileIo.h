@@ -90,7 +90,9 @@ enum class WriteMode {
 // system allows it and named only when complete, so a crash leaves nothing;
 // else to a short hidden name beside the target, which a later write of the
 // same file removes once the process that made it is gone. Something other
-// than a regular file at the target is refused with a FileCreateError.
+// than a regular file at the target, or a file the process may not write
+// (mode 0444 for a user), is refused with a FileCreateError ("Cannot create
+// file <target>").
 // Throws IoError.
 void ReplaceFile(const std::string& path, const void* data, size_t size, WriteMode mode = WriteMode::Replace);
 

@@ -11,6 +11,7 @@
 
 #include "MediaTestUtil.h"
 #include "machine/MachineFiles.h"
+#include "machine/Video.h"
 #include "media/FileIo.h"
 #include "media/IoError.h"
 
@@ -166,9 +167,54 @@ TEST(FileWrite, ReadOnlyFolderIsWrittenInPlaceOnlyWhenAsked) {
   EXPECT_EQ(after.st_ino, before.st_ino);
   // A file that cannot be written either is still refused.
   ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-  EXPECT_EQ(test::AsNobody([&] { ReplaceFile(path, "newer", 5, WriteMode::ReplaceOrInPlace); }), "File access denied");
+  EXPECT_EQ(test::AsNobody([&] { ReplaceFile(path, "newer", 5, WriteMode::ReplaceOrInPlace); }),
+            CannotCreateFile(path));
   EXPECT_EQ(ReadText(path), "new");
   ::chmod(dir.Path().c_str(), 0755);
+}
+
+// A file of mode 0444 in a folder the user may write: the folder would take
+// a new file renamed over it, as the shell refuses to do. Every writer keeps
+// it, with "Cannot create file" (the settings with their own text).
+TEST(FileWrite, AFileTheUserMayNotWriteIsKeptByEveryWriter) {
+  TempDir dir;
+  if (test::RunningAsRoot()) {
+    ASSERT_EQ(::chown(dir.Path().c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(::chmod(dir.Path().c_str(), 0755), 0);
+  const std::string locked = dir / "locked", ini = dir / SettingsFileName;
+  WriteText(locked, "mine");
+  WriteText(ini, DefaultSettingsText);
+  fs::create_symlink("locked", dir / "to-locked");
+  for (const std::string& f : {locked, ini}) ASSERT_EQ(::chmod(f.c_str(), 0444), 0);
+  test::QuietHost host;
+  Machine m(dir.Path(), host);
+  const struct {
+    const char* what;
+    std::function<void()> write;
+    std::string error;
+  } cases[] = {
+      {"replace", [&] { ReplaceFile(locked, "new", 3); }, CannotCreateFile(locked)},
+      {"in place", [&] { ReplaceFile(locked, "new", 3, WriteMode::ReplaceOrInPlace); }, CannotCreateFile(locked)},
+      {"through a link", [&] { ReplaceFile(dir / "to-locked", "new", 3); }, CannotCreateFile(locked)},
+      {"snapshot", [&] { SaveSnapshot(m, locked); }, CannotCreateFile(locked)},
+      {"capture", [&] { WriteCapture(m, locked); }, CannotCreateFile(locked)},
+      {"settings", [&] { WriteSettings(m); }, UnableToWrite(ini)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(test::AsNobody(c.write), c.error) << c.what;
+    EXPECT_EQ(ReadText(locked), "mine") << c.what;
+    EXPECT_EQ(ReadText(ini), DefaultSettingsText) << c.what;
+  }
+  EXPECT_EQ(dir.Names().size(), 3u);  // nothing left beside them
+  // The same file made writable is replaced, and keeps its mode.
+  ASSERT_EQ(::chmod(locked.c_str(), 0644), 0);
+  if (test::RunningAsRoot()) {
+    ASSERT_EQ(::chown(locked.c_str(), 65534, 65534), 0);
+  }
+  EXPECT_EQ(test::AsNobody([&] { ReplaceFile(locked, "new", 3); }), "");
+  EXPECT_EQ(ReadText(locked), "new");
+  EXPECT_EQ(ModeOf(locked) & 07777, 0644u);
 }
 
 TEST(FileWrite, FileSizeSignalIsIgnored) {

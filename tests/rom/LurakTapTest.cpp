@@ -304,6 +304,26 @@ TEST_F(LurakTap, OutputThatIsAnInputIsRefusedAndTheInputKept) {
   EXPECT_EQ(Tap({"create", Path("copy.bin"), b}).status, 0);
 }
 
+// A tape of mode 0444 is kept, as the shell keeps it (as a user: root
+// passes the check).
+TEST_F(LurakTap, AReadOnlyTapeIsKept) {
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(dir_.Path().c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
+  WriteBytes(Path("b.bin"), {1, 2, 3});
+  WriteBytes(Path("locked.tap"), {9, 9, 9});
+  ASSERT_EQ(::chmod(Path("locked.tap").c_str(), 0444), 0);
+  std::vector<std::string> args = {LURAK_TAP, "create", Path("locked.tap"), Path("b.bin")};
+  if (root) args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups"});
+  const Result r = test::RunProgram(root ? "setpriv" : LURAK_TAP,
+                                    root ? args : std::vector<std::string>(args.begin() + 1, args.end()), dir_.Path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "lurak-tap: Cannot create file " + Path("locked.tap").string() + "\n");
+  EXPECT_EQ(ReadBytes(Path("locked.tap")), (std::vector<uint8_t>{9, 9, 9}));
+}
+
 TEST_F(LurakTap, FileSizeLimitReadsDiskFullAndKeepsTheEarlierFile) {
   WriteBytes(Path("big.bin"), std::vector<uint8_t>(4000, 0x42));
   WriteBytes(Path("keep.tap"), {9, 9, 9});

@@ -192,6 +192,29 @@ TEST_F(Runner, OutputsGoThroughTheWriter) {
   EXPECT_FALSE(fs::exists(Temp("new.dmp")));
 }
 
+// Every output of the runner keeps a file of mode 0444 that a user may not
+// write, in a folder the user may (as a user: root passes the check).
+TEST_F(Runner, AReadOnlyFileIsKeptByEveryOutput) {
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(dir_.Path().c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
+  const std::string locked = Temp("locked.out");
+  for (const char* option : {"--trace", "--screenshot", "--audio", "--save-snapshot"}) {
+    WriteText(locked, "mine");
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    std::vector<std::string> args = {LURAK_RUN, "--load", Program("draw.bin") + "@400", "--pc", "400", "--until-trap",
+                                     option,    locked};
+    if (root) args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups"});
+    const lurak::test::ProgramResult r = lurak::test::RunProgram(
+        root ? "setpriv" : args[0], root ? args : std::vector(args.begin() + 1, args.end()), dir_.Path());
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(r.err, "lurak-run: Cannot create file " + locked + "\n") << option;
+    EXPECT_EQ(ReadText(locked), "mine") << option;
+  }
+}
+
 TEST_F(Runner, PrintsMemoryAndEndsWithTheRegisterLine) {
   const Result r = Run({"--flat-ram", "--load", Program("draw.bin") + "@400", "--pc", "400", "--until-trap",
                         "--print-memory", "6000:21", "--print-memory", "FFFF:1", "--stats"});

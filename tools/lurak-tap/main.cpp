@@ -50,6 +50,9 @@ std::vector<uint8_t> ReadFile(const std::string& path, size_t limit) {
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   try {
     ReplaceFile(path, bytes.data(), bytes.size());
+  } catch (const FileCreateError& e) {
+    // "Cannot create file <target>" names the file itself.
+    throw TapeError(e.path.empty() ? e.what() : path + ": " + e.what());
   } catch (const IoError& e) {
     throw TapeError(path + ": " + e.what());
   }
