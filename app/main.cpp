@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "machine/RunControl.h"
 #include "media/FileIo.h"
+#include "media/Version.h"
 #include "ui/AboutForm.h"
 #include "ui/CommandLine.h"
 #include "ui/DebugForm.h"

@@ -11,6 +11,7 @@
 #include "machine/Sound.h"
 #include "machine/Video.h"
 #include "media/IoError.h"
+#include "media/Version.h"
 
 namespace lurak {
 

@@ -9,9 +9,6 @@
 
 namespace lurak {
 
-// The version the caption, the about box and --version show.
-inline constexpr const char* ProgramVersion = "1.34";
-
 // The start-up sequence of the main window's creation: the initial state,
 // the settings file, the host's SettingsRead and SizeWindow, the ROM set.
 // Errors of the settings file and the ROM set are shown through the host;

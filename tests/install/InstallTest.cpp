@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "media/Settings.h"
+#include "media/Version.h"
 #include "tests/rom/ScreenText.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
@@ -168,13 +169,29 @@ TEST_F(Installed, RunnerCreatesTheSettingsInTheConfigFolderAndBoots) {
   EXPECT_EQ(ReadText(config + "/lurak/LurakEmulator.ini"), FreeRomSettingsText);
 }
 
+// Each installed program starts from its installed path and says the
+// build's version, as do the man pages and the AppStream data.
+TEST_F(Installed, ProgramsManPagesAndMetainfoShowTheOneVersion) {
+  const std::string version = ProgramVersion;
+  std::vector<std::pair<std::string, std::string>> programs = {
+      {"lurak-run", "lurak-run (Lurak emulator) " + version + "\n"},
+      {"lurak-tap", "lurak-tap (Lurak emulator) " + version + "\n"}};
 #ifdef LURAK_WITH_UI
-TEST_F(Installed, DesktopProgramStartsFromItsInstalledPath) {
-  const ProgramResult r = Run(Prefix() + "/bin/lurak-emulator", {"--version"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("Lurak emulator - verzija ", 0), 0u) << r.out;
-}
+  programs.push_back({"lurak-emulator", "Lurak emulator - verzija " + version + "\n"});
 #endif
+  for (const auto& [program, line] : programs) {
+    const ProgramResult r = Run(Prefix() + "/bin/" + program, {"--version"});
+    EXPECT_EQ(r.status, 0) << program << r.err;
+    EXPECT_EQ(r.out, line) << program;
+    EXPECT_EQ(r.err, "") << program;
+  }
+  for (const char* page : {"lurak-emulator", "lurak-run", "lurak-tap"}) {
+    const std::string text = ReadText(Share("man/man6/") + page + ".6");
+    EXPECT_NE(text.find("\" \"Lurak emulator " + version + "\" "), std::string::npos) << page;
+  }
+  const std::string metainfo = ReadText(Share("metainfo/" APP_ID ".metainfo.xml"));
+  EXPECT_NE(metainfo.find("<release version=\"" + version + "\" date=\""), std::string::npos) << metainfo;
+}
 
 }  // namespace
 }  // namespace lurak

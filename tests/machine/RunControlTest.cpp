@@ -13,6 +13,7 @@
 #include "machine/Keyboard.h"
 #include "machine/RunControl.h"
 #include "machine/Sound.h"
+#include "media/Version.h"
 #include "tests/support/Files.h"
 #include "tests/support/TempDir.h"
 
@@ -527,8 +528,8 @@ TEST(FormCreate, BringsUpTheMachineFromTheSettingsAndTheRomSet) {
   m.RunState = ReqNone;
   FormCreate(m);
   EXPECT_TRUE(host.errors.empty());
-  EXPECT_EQ(host.caption, "Lurak emulator - verzija 1.34");
-  EXPECT_EQ(m.VersionText, "1.34");
+  EXPECT_EQ(host.caption, std::string("Lurak emulator - verzija ") + ProgramVersion);
+  EXPECT_EQ(m.VersionText, ProgramVersion);
   EXPECT_EQ(m.RunState, ReqStop);
   EXPECT_EQ(MachineRef, &m);
   EXPECT_TRUE(fs::exists(dir / "LurakEmulator.ini"));

@@ -14,7 +14,7 @@ missing=0
 while IFS= read -r f; do
   case "$f" in
     fuzz/corpus/*|build*/*|*/node_modules/*) continue ;;
-    *.cpp|*.h|*.s|*.inc|*.sh|*.cmake|*.cfg|*.cfg.in|*.desktop|*.xml|*.svg|*.qrc|*.js|*.mjs|*.html|*.py|*.[0-9]) ;;
+    *.cpp|*.h|*.h.in|*.xml.in|*.[0-9].in|*.s|*.inc|*.sh|*.cmake|*.cfg|*.cfg.in|*.desktop|*.xml|*.svg|*.qrc|*.js|*.mjs|*.html|*.py|*.[0-9]) ;;
     CMakeLists.txt|*/CMakeLists.txt|.ci/run|.gitignore|.clang-format|*.supp) ;;
     *) continue ;;
   esac

@@ -25,6 +25,7 @@
 #include "machine/Keyboard.h"
 #include "machine/Video.h"
 #include "media/Snapshot.h"
+#include "media/Version.h"
 #include "ui/AboutForm.h"
 #include "ui/DumpForm.h"
 #include "ui/KazetaForm.h"
@@ -138,7 +139,7 @@ class MainFormTest : public QObject {
   void startsStoppedWithItsToolbar() {
     ProgramFolder folder;
     TfrmMain f(folder.Path());
-    QCOMPARE(f.windowTitle(), QStringLiteral("Lurak emulator - verzija 1.34"));
+    QCOMPARE(f.windowTitle(), QStringLiteral("Lurak emulator - verzija ") + QLatin1String(lurak::ProgramVersion));
     QCOMPARE(f.size(), QSize(276, 337));
     QCOMPARE(f.pos(), QPoint(1, 1));  // xk, yk of the new settings file
     QCOMPARE(f.Panel1->geometry(), QRect(0, 0, 276, 33));

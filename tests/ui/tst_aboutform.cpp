@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "DialogTestSupport.h"
+#include "media/Version.h"
 #include "ui/AboutForm.h"
 
 using lurak::ui::TfrmAbout;
@@ -19,13 +20,13 @@ class TestAboutForm : public QObject {
 
 void TestAboutForm::versionLineRebuiltAtEveryShowing() {
   lurak::test::MachineInTempDir t;
-  t.machine.VersionText = "1.34";
+  t.machine.VersionText = lurak::ProgramVersion;
   TfrmAbout about(t.machine);
   QCOMPARE(about.windowTitle(), QStringLiteral("O programu"));
   QCOMPARE(about.size(), QSize(316, 273));
   QCOMPARE(about.Image1->pixmap().size(), QSize(300, 168));
   about.show();
-  QCOMPARE(about.Label1->text(), QStringLiteral("Lurak emulator - verzija 1.34"));
+  QCOMPARE(about.Label1->text(), QStringLiteral("Lurak emulator - verzija ") + QLatin1String(lurak::ProgramVersion));
   // The shortcuts, each line within its label.
   for (QLabel* line : {about.Label2, about.Label3})
     QVERIFY(line->fontMetrics().horizontalAdvance(line->text()) <= line->width());

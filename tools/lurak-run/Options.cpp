@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "media/Version.h"
+
 namespace lurak::run {
 
 const char* const Usage =
     "usage: lurak-run [options]\n"
+    "  --help, --version       print this or the version, and exit\n"
     "  --load FILE@ADDR        copy a raw binary into memory at hexadecimal ADDR (may repeat)\n"
     "  --pc ADDR               start at ADDR instead of the reset vector\n"
     "  --registers A=xx,X=xx,Y=xx,S=xx,P=xx   set registers after the reset (any subset)\n"
@@ -203,6 +206,9 @@ Options ParseOptions(int argc, char** argv) {
       o.symbols = std::string(value());
     } else if (opt == "--help" || opt == "-h") {
       std::fputs(Usage, stdout);
+      std::exit(0);
+    } else if (opt == "--version") {
+      std::printf("lurak-run (Lurak emulator) %s\n", ProgramVersion);
       std::exit(0);
     } else {
       throw UsageError("unknown option " + std::string(opt));

@@ -11,6 +11,7 @@
 #include "media/FileIo.h"
 #include "media/IoError.h"
 #include "media/Tape.h"
+#include "media/Version.h"
 #include "tools/lurak-tap/BasicProgram.h"
 #include "tools/lurak-tap/TapeRecording.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 constexpr const char* Usage =
     "usage:\n"
+    "  lurak-tap --help | --version\n"
     "  lurak-tap create OUT.tap [--name NAME] [--load ADDR] [--start ADDR] [--basic] FILE ...\n"
     "      each FILE becomes one recording; the options before a FILE are for that file:\n"
     "      NAME (at most 10 characters) defaults to the file's name without its extension,\n"
@@ -253,6 +255,10 @@ int Extract(const std::vector<std::string>& args) {
 int Main(int argc, char** argv) {
   if (argc >= 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
     std::fputs(Usage, stdout);
+    return 0;
+  }
+  if (argc >= 2 && std::string_view(argv[1]) == "--version") {
+    std::printf("lurak-tap (Lurak emulator) %s\n", ProgramVersion);
     return 0;
   }
   if (argc < 2) throw UsageError("say what to do: create, basic, list or extract");
