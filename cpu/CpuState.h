@@ -45,6 +45,7 @@ struct CpuState {
   uint16_t Reserved2 = 0;
   uint8_t Reserved3 = 0;
   uint8_t Filler29[3] = {0, 0, 0};
+  bool operator==(const CpuState&) const = default;
 };
 
 static_assert(std::endian::native == std::endian::little, "the CpuState image is stored as the host lays it out");

@@ -47,6 +47,7 @@ struct StopInfo {
   uint8_t value = 0;
   uint64_t cycles = 0;        // cycles of what ran in this run
   uint64_t instructions = 0;  // instructions that ran in this run
+  bool operator==(const StopInfo&) const = default;
 };
 
 struct Watchpoint {
@@ -66,7 +67,40 @@ enum class StepMode : uint8_t {
   Pause,  // stop before the next instruction
 };
 
-class Debugger {
+// What the run control and the debugging core keep in the debugger while
+// the machine runs: which core runs, the pause, the command under way, the
+// last stop and the cycle count. One value, so that the machine's one reset
+// (Machine::Renew) covers a field added here.
+struct DebugRunState {
+  // ---- what the window and the runner see ---------------------------------
+  StopInfo lastStop;
+  // Cycles since the last stop (or since the counter was cleared).
+  uint64_t cyclesSinceStop = 0;
+  // While paused the run control waits for a command.
+  bool paused = false;
+
+  // ---- the run control's ----------------------------------------------------
+  // The core the run control has running: it switches at a slice end when
+  // this differs from Engaged().
+  bool inDebugCore = false;
+  // The command the debugging core is carrying out; a new one ends the run
+  // at the next slice end, to start again with it.
+  StepMode runningMode = StepMode::None;
+  // Set with the stop request that ends a core to start the other one.
+  bool switchCore = false;
+  // Budget when the normal core last started or its slice began: the
+  // cycle counter follows it at slice ends.
+  int32_t normalStartBudget = 0;
+
+  bool operator==(const DebugRunState&) const = default;
+
+ protected:
+  // The command for the next run (Debugger::Command).
+  StepMode mode_ = StepMode::None;
+  uint16_t target_ = 0;
+};
+
+class Debugger : public DebugRunState {
  public:
   Debugger();
   ~Debugger();
@@ -98,13 +132,12 @@ class Debugger {
   // Does the machine need the debugging core now?
   bool Engaged() const { return armed_ || mode_ != StepMode::None || trace != nullptr; }
 
+  // The run fields as a new debugger has them; breakpoints, watchpoints,
+  // labels and the trace stay.
+  void RenewRun() { static_cast<DebugRunState&>(*this) = DebugRunState{}; }
+
   // ---- what the window and the runner see ---------------------------------
   Symbols symbols;
-  StopInfo lastStop;
-  // Cycles since the last stop (or since the counter was cleared).
-  uint64_t cyclesSinceStop = 0;
-  // While paused the run control waits for a command.
-  bool paused = false;
   // Called before each instruction the debugging core runs, with the
   // registers before it; return false to stop tracing.
   std::function<bool(const CpuState&)> trace;
@@ -119,7 +152,9 @@ class Debugger {
   }
   bool HasWatch(uint16_t address, uint8_t kind) const;
 
-  // The run control's state while the debugging core runs.
+  // The debugging core's scratch: cpu_ is set when a debugging run starts,
+  // the rest before (or by) each instruction, so none carries anything from
+  // one run to the next.
   StopReason hit_ = StopReason::None;
   uint16_t hitAddress_ = 0;
   uint8_t hitValue_ = 0;
@@ -127,17 +162,6 @@ class Debugger {
   int32_t hookBudget_ = 0;
   bool sliceEnded_ = false;
   int64_t jumps_ = 0;
-  // The core the run control has running: it switches at a slice end when
-  // this differs from Engaged().
-  bool inDebugCore = false;
-  // The command the debugging core is carrying out; a new one ends the run
-  // at the next slice end, to start again with it.
-  StepMode runningMode = StepMode::None;
-  // Set with the stop request that ends a core to start the other one.
-  bool switchCore = false;
-  // Budget when the normal core last started or its slice began: the
-  // cycle counter follows it at slice ends.
-  int32_t normalStartBudget = 0;
 
  private:
   void Rebuild();
@@ -145,8 +169,6 @@ class Debugger {
   std::set<uint16_t> breakpoints_;
   std::vector<Watchpoint> watches_;
   bool armed_ = false;
-  StepMode mode_ = StepMode::None;
-  uint16_t target_ = 0;
 };
 
 // The one debugger the debugging bus reports to (one machine per program).

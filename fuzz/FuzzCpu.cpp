@@ -25,11 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The register record as a loaded snapshot leaves it; Period is always the
   // machine's own (a load keeps it), here short so that many slices end.
-  in.Bytes(&m.Cpu, sizeof m.Cpu);
+  CpuState loaded;
+  in.Bytes(&loaded, sizeof loaded);
   uint16_t period = in.U16();
-  m.Cpu.Period = period < 0x8000 ? 1500 + period % 6000 : DefaultPeriod;
+  loaded.Period = period < 0x8000 ? 1500 + period % 6000 : DefaultPeriod;
   // The hook's refill: a loaded Budget never lasts.
-  m.Cpu.Budget = m.Cpu.Period;
+  loaded.Budget = loaded.Period;
+  m.Cpu.Period = loaded.Period;
 
   m.Config.uspori = static_cast<int8_t>(in.Byte());
   m.Config.turbo = static_cast<int8_t>(in.Byte());
@@ -54,17 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The rest is memory from PC on, so that a short input is a short program
   // at the start address; what the input does not cover stays 0xFF.
-  uint16_t a = m.Cpu.PC;
+  uint16_t a = loaded.PC;
   for (size_t i = 0; i < 0x10000 && in.Left(); ++i) m.Memory[a++] = in.Byte();
   // Tape bytes to play: the same bytes again, behind the tape directory.
   std::memcpy(m.TapeImage.get() + TapeDirectorySize, m.Memory.data(), m.Memory.size());
 
-  // What Run does before the run loop.
-  OpenSound(m);
-  m.RunState = ReqNone;
-  m.SpeakerLevel = 0;
-  m.LastWriteBudget = m.Cpu.Period;
-  m.SoundLength = 0;
+  // Run up to the point where the processor starts, then the loaded
+  // record in place of the reset's registers, as a snapshot loaded at the
+  // first slice end would leave them.
+  BeginRun(m);
+  m.Cpu = loaded;
 
   const std::vector<uint8_t> protectedArea(m.Memory.begin() + LastWritable + 1, m.Memory.end());
   const uint8_t speakerByte = m.Memory[SpeakerAddress];

@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(std::memcmp(m.Memory.data(), data + sizeof(CpuState), 0x8000) == 0, "memory below 0x8000");
     MachineImage after(m);
     std::copy_n(before.memory.begin(), 0x8000, after.memory.begin());
-    after.cpu = before.cpu;
+    after.state.Cpu = before.state.Cpu;
     FUZZ_CHECK(after == before, "a load " + before.Difference(after));
 
     if (viaFile) continue;

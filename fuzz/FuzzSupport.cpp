@@ -66,59 +66,18 @@ int TakeSlot() {
   std::abort();
 }
 
-// Every field back to what the constructor gives.
-void ResetMachine(Machine& m, const std::string& programDir) {
-  m.ProgramDir = programDir;
-  // As the machine's constructor does.
-  if (m.ProgramDir.empty()) m.ProgramDir = "./";
-  if (m.ProgramDir.back() != '/') m.ProgramDir += '/';
-  m.Memory.fill(0xFF);
-  m.Cpu = CpuState{};
-  m.Config = Settings{};
-  m.RunState = ReqStop;
-  m.PacingOn = 0;
-  m.SliceStartTick = 0;
-  m.DumpStart = 0;
-  m.VersionText.clear();
-  m.StopCount = 0;
-  std::memset(m.TapeImage.get(), 0, TapeImageSize);
-  m.TapePos = 0;
-  m.TapeBitMask = 1;
-  m.TapeLowCount = 0;
-  m.TapeHighCount = 0;
-  m.TapeDirectory.fill(0);
-  m.KeyState.fill(0);
-  m.KeyChanged.fill(0);
-  m.KeyChangesWaiting.fill(0);
-  m.FrameBitmap.fill(0);
-  m.SpeakerLevel = 0;
-  m.LastWriteBudget = 0;
-  std::memset(m.SoundBuffer.get(), 0, SoundBufferSize);
-  m.SoundLength = 0;
-  m.PiledSamples = 0;
-  m.SliceNumber = 1;
-  m.KeyReadSlice.fill(0);
-  m.Typing = TypingQueue{};
-  m.LoadedRomSet = 0;
-  m.DataDir.clear();
-  m.DialogDir = m.ProgramDir;
-  // No target sets a breakpoint or starts the debugging core; the run
-  // control moves only these.
-  Debugger& d = m.Debug;
-  d.Command(StepMode::None);
-  d.paused = false;
-  d.cyclesSinceStop = 0;
-  d.normalStartBudget = 0;
-  d.inDebugCore = false;
-  d.switchCore = false;
-}
-
 }  // namespace
 
 FuzzMachine::FuzzMachine(const std::string& programDir)
     : slot(TakeSlot()), host(Pool()[slot].host), m(Pool()[slot].machine) {
   host.Reset();
-  ResetMachine(m, programDir);
+  // The folders as a new machine in programDir has them, and the rest of
+  // the machine as new.
+  const Places places = PortablePlaces(programDir);
+  m.ProgramDir = places.SettingsDir;
+  m.DataDir = places.DataDir;
+  m.DialogDir = places.DialogDir;
+  m.Renew();
   MachineRef = &m;
 }
 
@@ -190,42 +149,36 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 }
 
 MachineImage::MachineImage(const Machine& m)
-    : memory(m.Memory.begin(), m.Memory.end()),
-      cpu(reinterpret_cast<const uint8_t*>(&m.Cpu), reinterpret_cast<const uint8_t*>(&m.Cpu) + sizeof m.Cpu),
-      tapeDirectory(m.TapeDirectory.begin(), m.TapeDirectory.end()),
-      keyState(m.KeyState.begin(), m.KeyState.end()),
+    : state(m.State()),
+      memory(m.Memory.begin(), m.Memory.end()),
       tapeImage(Digest(m.TapeImage.get(), TapeImageSize)),
-      sound(Digest(m.SoundBuffer.get(), SoundBufferSize)),
-      tapePos(m.TapePos),
-      pacingOn(m.PacingOn),
-      soundLength(m.SoundLength),
-      lastWriteBudget(m.LastWriteBudget),
-      tapeBitMask(m.TapeBitMask),
-      tapeLowCount(m.TapeLowCount),
-      tapeHighCount(m.TapeHighCount),
-      runState(m.RunState),
-      speakerLevel(m.SpeakerLevel) {}
+      sound(Digest(m.SoundBuffer.get(), SoundBufferSize)) {}
 
 std::string MachineImage::Difference(const MachineImage& o) const {
-  auto firstDiff = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  auto firstDiff = [](const auto& a, const auto& b) {
     auto r = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
     return std::to_string(r.first - a.begin());
   };
+  const MachineState& a = state;
+  const MachineState& b = o.state;
   std::string d;
   if (memory != o.memory) d += " Memory@" + firstDiff(memory, o.memory);
-  if (cpu != o.cpu) d += " CpuState@" + firstDiff(cpu, o.cpu);
+  if (std::memcmp(&a.Cpu, &b.Cpu, sizeof a.Cpu) != 0) d += " CpuState";
   if (tapeImage != o.tapeImage) d += " TapeImage";
-  if (tapeDirectory != o.tapeDirectory) d += " TapeDirectory";
-  if (keyState != o.keyState) d += " KeyState";
   if (sound != o.sound) d += " SoundBuffer";
-  if (tapePos != o.tapePos) d += " TapePos";
-  if (pacingOn != o.pacingOn) d += " PacingOn";
-  if (soundLength != o.soundLength) d += " SoundLength";
-  if (lastWriteBudget != o.lastWriteBudget) d += " LastWriteBudget";
-  if (tapeBitMask != o.tapeBitMask || tapeLowCount != o.tapeLowCount || tapeHighCount != o.tapeHighCount)
+  if (a.TapeDirectory != b.TapeDirectory) d += " TapeDirectory@" + firstDiff(a.TapeDirectory, b.TapeDirectory);
+  if (a.KeyState != b.KeyState) d += " KeyState@" + firstDiff(a.KeyState, b.KeyState);
+  if (a.TapePos != b.TapePos) d += " TapePos";
+  if (a.PacingOn != b.PacingOn) d += " PacingOn";
+  if (a.SoundLength != b.SoundLength) d += " SoundLength";
+  if (a.LastWriteBudget != b.LastWriteBudget) d += " LastWriteBudget";
+  if (a.TapeBitMask != b.TapeBitMask || a.TapeLowCount != b.TapeLowCount || a.TapeHighCount != b.TapeHighCount)
     d += " tape counters";
-  if (runState != o.runState) d += " RunState";
-  if (speakerLevel != o.speakerLevel) d += " SpeakerLevel";
+  if (a.RunState != b.RunState) d += " RunState";
+  if (a.SpeakerLevel != b.SpeakerLevel) d += " SpeakerLevel";
+  if (a.Config != b.Config) d += " Settings";
+  // Whatever else differs is named by the comparison as a whole.
+  if (d.empty() && a != b) d = " other fields of MachineState";
   return d.empty() ? "no difference" : "changed:" + d;
 }
 

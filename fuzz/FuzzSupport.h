@@ -106,17 +106,16 @@ const std::string& ScratchDir();
 void WriteFile(const std::string& path, const void* data, size_t size);
 std::vector<uint8_t> ReadFile(const std::string& path);
 
-// Every part of the machine's state that a file operation might touch,
-// for checking that a rejected one touched nothing.
+// The whole of the machine's state, for checking that a rejected file
+// operation touched nothing.
 struct MachineImage {
   explicit MachineImage(const Machine& m);
   bool operator==(const MachineImage&) const = default;
   std::string Difference(const MachineImage& other) const;
 
-  std::vector<uint8_t> memory, cpu, tapeDirectory, keyState;
+  MachineState state;
+  std::vector<uint8_t> memory;
   uint64_t tapeImage, sound;  // digests: a copy of each would cost more than the run
-  int32_t tapePos, pacingOn, soundLength, lastWriteBudget;
-  uint8_t tapeBitMask, tapeLowCount, tapeHighCount, runState, speakerLevel;
 };
 
 std::string Hex(const void* data, size_t size);

@@ -18,13 +18,21 @@ Machine::Machine(const Places& places, Host& h)
       ProgramDir(places.SettingsDir),
       DataDir(places.DataDir),
       DialogDir(places.DialogDir),
-      TapeImage(new uint8_t[TapeImageSize]()),
-      SoundBuffer(new uint8_t[SoundBufferSize]()) {
-  Memory.fill(0xFF);
-  Cpu.Period = DefaultPeriod;
+      TapeImage(new uint8_t[TapeImageSize]),
+      SoundBuffer(new uint8_t[SoundBufferSize]) {
+  // A new machine is a renewed one: the two can never differ.
+  Renew();
   // The hooks reach the machine from its creation on, as the start-up
   // sequence already needs.
   MachineRef = this;
+}
+
+void Machine::Renew() {
+  State() = MachineState{};
+  Debug.RenewRun();
+  Memory.fill(0xFF);
+  std::fill_n(TapeImage.get(), TapeImageSize, uint8_t{0});
+  std::fill_n(SoundBuffer.get(), SoundBufferSize, uint8_t{0});
 }
 
 Machine::~Machine() {

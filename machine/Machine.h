@@ -37,46 +37,40 @@ using MemoryArray = std::array<uint8_t, 0x10000>;
 // directly, with no pointer to load first.
 extern MemoryArray MachineMemory;
 
-struct Machine {
-  // programDir is the program's folder (settings, ROM images, capture);
-  // a trailing '/' is added when missing. host must outlive the machine.
-  // Only one machine lives at a time: its Memory is MachineMemory.
-  Machine(std::string programDir, Host& host);
-  // The same with the places an installed program uses (media/Places.h).
-  Machine(const Places& places, Host& host);
-  Machine(const Machine&) = delete;
-  Machine& operator=(const Machine&) = delete;
-  ~Machine();
-
-  Host& HostRef;  // the window, runner or test that hosts the machine
-  // The settings file's and the capture's folder: the program's folder
-  // (portable), or the config folder (installed). Ends in '/' ("./" for
-  // the current directory).
-  std::string ProgramDir;
-  std::string DataDir;    // installed: ROM images not in ProgramDir; empty when portable
-  std::string DialogDir;  // where the file dialogs open first
-
-  // Memory and processor
-  MemoryArray& Memory = MachineMemory;
-  CpuState Cpu{};
+// Everything the emulated machine is, apart from its memory (MachineMemory)
+// and the two big buffers (TapeImage, SoundBuffer): one plain value, so that
+// a reset is one assignment, a saved state one copy and a comparison one
+// ==, and a field added here is reset, copied and compared with the rest
+// without another line anywhere. A field of the emulated machine belongs
+// here, not in Machine.
+struct MachineState {
+  // Processor
+  CpuState Cpu{.Period = DefaultPeriod};
 
   // Settings and run control
-  Settings Config;  // the settings file's values
   uint8_t RunState = ReqStop;
   int32_t PacingOn = 0;
   uint32_t SliceStartTick = 0;
-  int32_t DumpStart = 0;
-  std::string VersionText;
   uint32_t StopCount = 0;    // Stops so far: Reset tells by it that a Stop came during its event delivery
   int32_t LoadedRomSet = 0;  // the set whose images Memory holds; 0 until a load has succeeded
+  int32_t DumpStart = 0;
+  std::string VersionText;
+  Settings Config;  // the settings file's values
 
-  // Tape player
-  std::unique_ptr<uint8_t[]> TapeImage;  // TapeImageSize bytes
+  // Tape player (the image itself is Machine::TapeImage)
   int32_t TapePos = 0;
   uint8_t TapeBitMask = 1;
   uint8_t TapeLowCount = 0;
   uint8_t TapeHighCount = 0;
   TapeDirectoryBytes TapeDirectory{};  // the tape dialog's copy
+
+  // Speaker sound (the samples themselves are Machine::SoundBuffer)
+  uint8_t SpeakerLevel = 0;
+  int32_t LastWriteBudget = 0;
+  int32_t SoundLength = 0;
+  // How many of the first SoundLength samples earlier, unpaced slices left
+  // behind; the rest are the current slice's own.
+  int32_t PiledSamples = 0;
 
   // Keyboard
   std::array<uint8_t, 256> KeyState{};
@@ -95,14 +89,42 @@ struct Machine {
   // Video: 256 rows of 32 bytes, most significant bit leftmost, row 0 on top.
   std::array<uint8_t, 8192> FrameBitmap{};
 
-  // Speaker sound
-  uint8_t SpeakerLevel = 0;
-  int32_t LastWriteBudget = 0;
+  bool operator==(const MachineState&) const = default;
+};
+
+// The machine: its state (as the base, so that every field keeps its plain
+// name and costs no more to reach than a field of its own), the memory, the
+// two buffers, the debugger, and what it needs of its surroundings.
+struct Machine : MachineState {
+  // programDir is the program's folder (settings, ROM images, capture);
+  // a trailing '/' is added when missing. host must outlive the machine.
+  // Only one machine lives at a time: its Memory is MachineMemory.
+  Machine(std::string programDir, Host& host);
+  // The same with the places an installed program uses (media/Places.h).
+  Machine(const Places& places, Host& host);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+  ~Machine();
+
+  MachineState& State() { return *this; }
+  const MachineState& State() const { return *this; }
+  // The machine as a new one is, in one step: MachineState's defaults,
+  // Memory 0xFF, TapeImage and SoundBuffer zero, and the debugger's run
+  // fields as a new debugger has them (its breakpoints, watchpoints and
+  // labels are the user's and stay). Host and folders stay too.
+  void Renew();
+
+  Host& HostRef;  // the window, runner or test that hosts the machine
+  // The settings file's and the capture's folder: the program's folder
+  // (portable), or the config folder (installed). Ends in '/' ("./" for
+  // the current directory).
+  std::string ProgramDir;
+  std::string DataDir;    // installed: ROM images not in ProgramDir; empty when portable
+  std::string DialogDir;  // where the file dialogs open first
+
+  MemoryArray& Memory = MachineMemory;
+  std::unique_ptr<uint8_t[]> TapeImage;    // TapeImageSize bytes
   std::unique_ptr<uint8_t[]> SoundBuffer;  // SoundBufferSize bytes
-  int32_t SoundLength = 0;
-  // How many of the first SoundLength samples earlier, unpaced slices left
-  // behind; the rest are the current slice's own.
-  int32_t PiledSamples = 0;
 
   // Breakpoints, watchpoints and steps (debug/Debugger.h); with nothing
   // set the machine runs its normal core.

@@ -28,6 +28,7 @@ struct Machine;
 struct TypedKey {
   uint8_t key = 0;
   bool shift = false;
+  bool operator==(const TypedKey&) const = default;
 };
 std::optional<TypedKey> KeyForChar(char32_t c);
 
@@ -49,12 +50,15 @@ class TypingQueue {
   // just ended (Machine::SliceNumber) and presses or releases keys.
   void SliceEnd(Machine& m);
 
+  bool operator==(const TypingQueue&) const = default;
+
  private:
   // The matrix addresses (indices into KeyboardAddresses) of a character's
   // keys, at most two: the key and Shift.
   struct Addresses {
     int index[2] = {-1, -1};
     int count = 0;
+    bool operator==(const Addresses&) const = default;
   };
   Addresses AddressesOf(const TypedKey& k) const;
   // True when the keys' state as set took effect, noting the first slice

@@ -22,6 +22,7 @@ struct Settings {
   int32_t zvuk = 0;
   int32_t turbo = 0;
   std::string datoteka;
+  bool operator==(const Settings&) const = default;
 };
 
 inline constexpr const char* SettingsFileName = "LurakEmulator.ini";
