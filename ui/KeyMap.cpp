@@ -2,80 +2,13 @@
 #include "ui/KeyMap.h"
 
 #include <QKeyEvent>
-#include <array>
 
+#include "machine/KeyPositions.h"
 #include "machine/VirtualKeys.h"
 
 namespace lurak::ui {
 
 namespace {
-
-// X11/Wayland key codes (evdev + 8) by their place on a US keyboard. The
-// keypad's digit and navigation keys are left to the key code: which of the
-// two they are depends on Num Lock.
-constexpr std::array<uint8_t, 256> BuildScanTable() {
-  std::array<uint8_t, 256> t{};
-  t[9] = VkEscape;
-  const char digits[] = "1234567890";
-  for (int i = 0; i < 10; ++i) t[10 + i] = static_cast<uint8_t>(digits[i]);
-  t[20] = VkOemMinus;
-  t[21] = VkOemPlus;
-  t[22] = VkBack;
-  t[23] = VkTab;
-  const char row1[] = "QWERTYUIOP";
-  for (int i = 0; i < 10; ++i) t[24 + i] = static_cast<uint8_t>(row1[i]);
-  t[34] = VkOem4;
-  t[35] = VkOem6;
-  t[36] = VkReturn;
-  t[37] = VkControl;
-  const char row2[] = "ASDFGHJKL";
-  for (int i = 0; i < 9; ++i) t[38 + i] = static_cast<uint8_t>(row2[i]);
-  t[47] = VkOem1;
-  t[48] = VkOem7;
-  t[49] = VkOem3;
-  t[50] = VkShift;
-  t[51] = VkOem5;
-  const char row3[] = "ZXCVBNM";
-  for (int i = 0; i < 7; ++i) t[52 + i] = static_cast<uint8_t>(row3[i]);
-  t[59] = VkOemComma;
-  t[60] = VkOemPeriod;
-  t[61] = VkOem2;
-  t[62] = VkShift;
-  t[63] = VkMultiply;
-  t[64] = VkMenu;
-  t[65] = VkSpace;
-  t[66] = VkCapital;
-  for (int i = 0; i < 10; ++i) t[67 + i] = static_cast<uint8_t>(VkF1 + i);  // F1..F10
-  t[77] = VkNumLock;
-  t[78] = VkScroll;
-  t[82] = VkSubtract;
-  t[86] = VkAdd;
-  t[94] = VkOem102;  // the extra key beside the left Shift of ISO keyboards
-  t[95] = VkF11;
-  t[96] = VkF12;
-  t[104] = VkReturn;  // keypad Enter
-  t[105] = VkControl;
-  t[106] = VkDivide;
-  t[107] = VkSnapshot;
-  t[108] = VkMenu;  // right Alt
-  t[110] = VkHome;
-  t[111] = VkUp;
-  t[112] = VkPrior;
-  t[113] = VkLeft;
-  t[114] = VkRight;
-  t[115] = VkEnd;
-  t[116] = VkDown;
-  t[117] = VkNext;
-  t[118] = VkInsert;
-  t[119] = VkDelete;
-  t[127] = VkPause;
-  t[133] = VkLWin;
-  t[134] = VkRWin;
-  t[135] = VkApps;
-  return t;
-}
-
-constexpr std::array<uint8_t, 256> ScanTable = BuildScanTable();
 
 // The code of a key without a usable scan code, by the character or name
 // Qt gives it; shifted punctuation counts as its unshifted key on a US
@@ -166,9 +99,8 @@ int FromQtKey(int key, Qt::KeyboardModifiers modifiers) {
 int VirtualKey(int qtKey, uint32_t nativeScanCode, Qt::KeyboardModifiers modifiers) {
   // Qt reports letters in upper case whatever the Shift state.
   if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return qtKey;
-  if (nativeScanCode > 0 && nativeScanCode < ScanTable.size() && ScanTable[nativeScanCode] != 0) {
-    return ScanTable[nativeScanCode];
-  }
+  // The places of a US keyboard, shared with the web front end.
+  if (const int placed = KeyAtScanCode(nativeScanCode)) return placed;
   return FromQtKey(qtKey, modifiers);
 }
 
