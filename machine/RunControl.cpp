@@ -142,7 +142,7 @@ void Run(Machine& m) {
   if (m.StopCount == stops) Stop(m);
 }
 
-uint8_t CpuLoop(Machine& m) {
+bool SliceEndOutput(Machine& m) {
   // The normal core's cycles for the debugger's counter (the debugging core
   // counts its own).
   if (!m.Debug.inDebugCore) {
@@ -156,15 +156,23 @@ uint8_t CpuLoop(Machine& m) {
   // What an unpaced slice leaves in the buffer waits for a paced slice end.
   m.PiledSamples = m.SoundLength;
   RenderScreen(m);
-  if (paced) {
-    const uint32_t elapsed = m.HostRef.Ticks() - m.SliceStartTick;
-    if (elapsed < PacedSliceMs) m.HostRef.Sleep(PacedSliceMs - elapsed);
-    WaitForSoundQueue(m);
-  }
+  return paced;
+}
+
+void SliceEndInput(Machine& m) {
   m.PacingOn = m.Config.uspori;
   KeysAtSliceEnd(m);
   m.Typing.SliceEnd(m);
   ++m.SliceNumber;
+}
+
+uint8_t CpuLoop(Machine& m) {
+  if (SliceEndOutput(m)) {
+    const uint32_t elapsed = m.HostRef.Ticks() - m.SliceStartTick;
+    if (elapsed < PacedSliceMs) m.HostRef.Sleep(PacedSliceMs - elapsed);
+    WaitForSoundQueue(m);
+  }
+  SliceEndInput(m);
   m.HostRef.ProcessMessages();
   m.SliceStartTick = m.HostRef.Ticks();
   // A breakpoint set or cleared, or a step asked for, changes the core at

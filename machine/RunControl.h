@@ -30,6 +30,14 @@ void Run(Machine& m);
 void BeginRun(Machine& m);
 // The slice hook, called by the core every Period cycles.
 uint8_t CpuLoop(Machine& m);
+// The slice hook's own work around its pacing wait, the same for the nested
+// run and for RunSlice (machine/SliceStep.h). First: the debugger's cycle
+// count, the slice's sound handed to the device (paced slices only), the
+// picture; returns whether the slice was paced (PacingOn as the slice left
+// it). Then, after the wait: PacingOn restored from the settings, waiting
+// key changes, the typing queue, the next slice's number.
+bool SliceEndOutput(Machine& m);
+void SliceEndInput(Machine& m);
 // The Stop and Reset buttons; reachable only while running (from the slice
 // hook's event delivery).
 void Stop(Machine& m);
