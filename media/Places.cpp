@@ -61,11 +61,13 @@ Places PortablePlaces(std::string programDir) {
   return p;
 }
 
-std::string InstalledDataDir(const std::string& exeDir) { return WithSlash(exeDir) + "../share/lurak/"; }
+std::string InstalledDataDir(const std::string& exeDir, const std::string& dataFromProgramDir) {
+  return WithSlash(exeDir) + dataFromProgramDir;
+}
 
 Places FindPlaces(const std::string& exeDir, const PlacesEnvironment& env) {
   const std::string programDir = WithSlash(exeDir);
-  const std::string dataDir = InstalledDataDir(programDir);
+  const std::string dataDir = InstalledDataDir(programDir, env.dataFromProgramDir);
   if (FileExists(SettingsPath(programDir)) || (::access(programDir.c_str(), W_OK) == 0 && !IsFolder(dataDir)))
     return PortablePlaces(programDir);
 

@@ -3,12 +3,15 @@
 // the settings file, the ROM images and the capture, as in a build folder or
 // an unpacked one. Installed: the settings file and the capture in the
 // user's config folder ($XDG_CONFIG_HOME/lurak/), ROM images looked up there
-// first and then in the installed data folder (<prefix>/share/lurak/).
+// first and then in the installed data folder (DATADIR/lurak of the build's
+// install folders: <prefix>/share/lurak/ by default).
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "media/InstallDirs.h"
 
 namespace lurak {
 
@@ -19,10 +22,14 @@ struct Places {
   bool Installed() const { return !DataDir.empty(); }
 };
 
-// What the decision reads from the environment, so that tests can set it.
+// What the decision reads from the environment and the build, so that
+// tests can set it.
 struct PlacesEnvironment {
   std::optional<std::string> xdgConfigHome;
   std::optional<std::string> home;
+  // The data folder seen from the program's folder, ending in '/': the
+  // build's install layout.
+  std::string dataFromProgramDir = DataDirFromProgramDir;
 };
 PlacesEnvironment ProcessEnvironment();
 
@@ -30,8 +37,9 @@ PlacesEnvironment ProcessEnvironment();
 Places PortablePlaces(std::string programDir);
 
 // The data folder an installed executable in exeDir would have:
-// exeDir/../share/lurak/, so that a relocated prefix works.
-std::string InstalledDataDir(const std::string& exeDir);
+// exeDir/ followed by dataFromProgramDir (relative, so that a relocated
+// prefix works).
+std::string InstalledDataDir(const std::string& exeDir, const std::string& dataFromProgramDir = DataDirFromProgramDir);
 
 // Portable when exeDir holds the settings file, or when it can be written
 // and is not the bin folder of an installed prefix (one whose data folder

@@ -70,9 +70,19 @@ class Installed : public ::testing::Test {
   }
   static std::string Prefix() { return *root_ / "prefix"; }
   static std::string Work() { return *root_ / "work"; }
-  static std::string Share(const std::string& name) { return Prefix() + "/share/" + name; }
+  // The build's install folders (GNUInstallDirs, relative to the prefix).
+  static std::string Bin(const std::string& name) { return Prefix() + "/" INSTALL_BINDIR "/" + name; }
+  static std::string Share(const std::string& name) { return Prefix() + "/" INSTALL_DATAROOTDIR "/" + name; }
+  static std::string Data(const std::string& name) { return Prefix() + "/" INSTALL_DATA_DIR "/" + name; }
+  static std::string Doc(const std::string& name) { return Prefix() + "/" INSTALL_DOCDIR "/" + name; }
+  static std::string Man(const std::string& page) { return Prefix() + "/" INSTALL_MANDIR "/man6/" + page + ".6.gz"; }
   static ProgramResult Run(const std::string& program, const std::vector<std::string>& args) {
     return RunProgram(program, args, Work());
+  }
+  // A gzipped file's text; empty when gzip refuses it.
+  static std::string Unzipped(const std::string& file) {
+    const ProgramResult r = Run(GZIP_PROGRAM, {"-dc", file});
+    return r.status == 0 ? r.out : std::string();
   }
 
  private:
@@ -81,30 +91,23 @@ class Installed : public ::testing::Test {
 
 TempDir* Installed::root_ = nullptr;
 
-TEST_F(Installed, PutsTheProgramsDataAndDesktopFilesInPlace) {
-  std::vector<std::string> files = {"bin/lurak-run",
-                                    "bin/lurak-tap",
-                                    "share/lurak/lurak-bas.rom",
-                                    "share/lurak/lurak-crt.rom",
-                                    "share/lurak/lurak.lbl",
-                                    "share/lurak/demo.tap",
-                                    "share/applications/" APP_ID ".desktop",
-                                    "share/metainfo/" APP_ID ".metainfo.xml",
-                                    "share/mime/packages/" APP_ID ".xml",
-                                    "share/icons/hicolor/scalable/apps/" APP_ID ".svg",
-                                    "share/man/man6/lurak-emulator.6",
-                                    "share/man/man6/lurak-run.6",
-                                    "share/man/man6/lurak-tap.6"};
+TEST_F(Installed, PutsTheProgramsDataDesktopFilesAndDocumentsInPlace) {
+  std::vector<std::string> files = {
+      Bin("lurak-run"), Bin("lurak-tap"), Data("lurak-bas.rom"), Data("lurak-crt.rom"), Data("lurak.lbl"),
+      Data("demo.tap"), Share("applications/" APP_ID ".desktop"), Share("metainfo/" APP_ID ".metainfo.xml"),
+      Share("mime/packages/" APP_ID ".xml"), Share("icons/hicolor/scalable/apps/" APP_ID ".svg"), Man("lurak-emulator"),
+      Man("lurak-run"), Man("lurak-tap"), Doc("README.md"), Doc("changelog.gz"), Doc("copyright"), Doc("docs/basic.md"),
+      Doc("docs/monitor.md"), Doc("docs/tape-format.md"), Doc("docs/debugger.md")};
 #ifdef LURAK_WITH_UI
-  files.push_back("bin/lurak-emulator");
+  files.push_back(Bin("lurak-emulator"));
 #endif
   for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
     const std::string s = std::to_string(size);
-    files.push_back("share/icons/hicolor/" + s + "x" + s + "/apps/" APP_ID ".png");
+    files.push_back(Share("icons/hicolor/" + s + "x" + s + "/apps/" APP_ID ".png"));
   }
-  for (const std::string& f : files) EXPECT_TRUE(fs::is_regular_file(Prefix() + "/" + f)) << f;
+  for (const std::string& f : files) EXPECT_TRUE(fs::is_regular_file(f)) << f;
   // Nothing beside the programs that would make their folder portable.
-  EXPECT_FALSE(fs::exists(Prefix() + "/bin/LurakEmulator.ini"));
+  EXPECT_FALSE(fs::exists(Bin("LurakEmulator.ini")));
   // A PNG icon is the size its folder says.
   const std::vector<uint8_t> png = ReadBytes(Share("icons/hicolor/48x48/apps/" APP_ID ".png"));
   ASSERT_GE(png.size(), 24u);
@@ -117,10 +120,69 @@ TEST_F(Installed, DesktopEntryAndMetainfoAreValid) {
   const ProgramResult d = Run(DESKTOP_FILE_VALIDATE, {desktop});
   EXPECT_EQ(d.status, 0) << d.out << d.err;
   EXPECT_EQ(d.out + d.err, "");
-  // The entry hands the program one file, which its command line takes.
-  EXPECT_NE(ReadText(desktop).find("\nExec=lurak-emulator %f\n"), std::string::npos);
+  // The entry hands the program one file, which its command line takes,
+  // and opens both file types.
+  const std::string entry = ReadText(desktop);
+  EXPECT_NE(entry.find("\nExec=lurak-emulator %f\n"), std::string::npos);
+  EXPECT_NE(entry.find("\nMimeType=application/x-lurak-tape;application/x-lurak-snapshot;\n"), std::string::npos);
   const ProgramResult a = Run(APPSTREAMCLI, {"validate", "--no-net", Share("metainfo/" APP_ID ".metainfo.xml")});
   EXPECT_EQ(a.status, 0) << a.out << a.err;
+  EXPECT_NE(ReadText(Share("metainfo/" APP_ID ".metainfo.xml")).find("<project_license>MIT</project_license>"),
+            std::string::npos);
+}
+
+// Debian's rule for man pages and changelogs: gzip -9n, so no file name and
+// no time in the header (the same bytes at every build) and the most
+// compression.
+TEST_F(Installed, ManPagesAndChangelogAreGzippedWithoutNameOrTime) {
+  for (const std::string& file : {Man("lurak-emulator"), Man("lurak-run"), Man("lurak-tap"), Doc("changelog.gz")}) {
+    const std::vector<uint8_t> gz = ReadBytes(file);
+    ASSERT_GE(gz.size(), 10u) << file;
+    EXPECT_EQ(gz[0], 0x1F) << file;
+    EXPECT_EQ(gz[1], 0x8B) << file;
+    EXPECT_EQ(gz[3] & 0x08, 0) << file << ": names the file";
+    EXPECT_EQ(gz[4] | gz[5] | gz[6] | gz[7], 0) << file << ": holds a time";
+    EXPECT_EQ(gz[8], 2) << file << ": not compressed with -9";
+    EXPECT_FALSE(Unzipped(file).empty()) << file;
+  }
+}
+
+// The man pages name this install's folders: the data folder and the
+// documents they point to.
+TEST_F(Installed, ManPagesPointToTheDocumentsAndDataOfThisInstall) {
+  const std::string docs = Doc("");
+  const std::string data = Data("");
+  for (const char* page : {"lurak-emulator", "lurak-run", "lurak-tap"}) {
+    const std::string text = Unzipped(Man(page));
+    EXPECT_NE(text.find(docs), std::string::npos) << page << " does not name " << docs;
+    EXPECT_EQ(text.find("@LURAK_"), std::string::npos) << page << ": a placeholder was left";
+  }
+  EXPECT_NE(Unzipped(Man("lurak-emulator")).find(data), std::string::npos);
+  // Every folder a page names exists.
+  EXPECT_TRUE(fs::is_directory(docs));
+  EXPECT_TRUE(fs::is_directory(data));
+}
+
+// The changelog is CHANGELOG.md in Debian's form, newest entry first, which
+// dpkg reads as the package's version; the copyright file is the licence in
+// Debian's machine-readable form.
+TEST_F(Installed, ChangelogAndCopyrightInDebiansForms) {
+  const std::string changelog = Work() + "/changelog";
+  test::WriteText(changelog, Unzipped(Doc("changelog.gz")));
+  const ProgramResult v = Run(DPKG_PARSECHANGELOG, {"-l", changelog, "-S", "Version"});
+  EXPECT_EQ(v.status, 0) << v.err;
+  EXPECT_EQ(v.out, std::string(ProgramVersion) + "\n");
+  EXPECT_EQ(v.err, "");
+  const std::string text = ReadText(changelog);
+  EXPECT_EQ(text.rfind(std::string("lurak-emulator (") + ProgramVersion + ") unstable; urgency=medium\n\n  * ", 0), 0u)
+      << text;
+
+  const std::string copyright = ReadText(Doc("copyright"));
+  EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+  EXPECT_NE(copyright.find("\nFiles: *\nCopyright: 20"), std::string::npos) << copyright;
+  EXPECT_NE(copyright.find(" The Lurak emulator authors\nLicense: Expat\n"), std::string::npos) << copyright;
+  EXPECT_NE(copyright.find("\nLicense: Expat\n Permission is hereby granted, free of charge,"), std::string::npos);
+  EXPECT_NE(copyright.find("\n .\n THE SOFTWARE IS PROVIDED \"AS IS\""), std::string::npos) << copyright;
 }
 
 TEST_F(Installed, MimeFileNamesTapesAndSnapshots) {
@@ -134,9 +196,6 @@ TEST_F(Installed, MimeFileNamesTapesAndSnapshots) {
   const std::string globs = ReadText(mime + "/globs2");
   EXPECT_NE(globs.find(":application/x-lurak-tape:*.tap"), std::string::npos) << globs;
   EXPECT_NE(globs.find(":application/x-lurak-snapshot:*.dmp"), std::string::npos) << globs;
-  // The desktop entry opens both.
-  const std::string desktop = ReadText(Share("applications/" APP_ID ".desktop"));
-  EXPECT_NE(desktop.find("MimeType=application/x-lurak-tape;application/x-lurak-snapshot;"), std::string::npos);
 }
 
 // The installed runner in installed mode: a scratch home and config folder,
@@ -147,13 +206,13 @@ TEST_F(Installed, RunnerCreatesTheSettingsInTheConfigFolderAndBoots) {
   ScopedEnv h("HOME", home), x("XDG_CONFIG_HOME", config);
   const std::string shot = Work() + "/boot.bmp";
   const ProgramResult r =
-      Run(Prefix() + "/bin/lurak-run", {"--cycles", "3000000", "--type", "PRINT 6*7\\n", "--screenshot", shot});
+      Run(Bin("lurak-run"), {"--cycles", "3000000", "--type", "PRINT 6*7\\n", "--screenshot", shot});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadText(config + "/lurak/LurakEmulator.ini"), FreeRomSettingsText);
   EXPECT_EQ(fs::status(config + "/lurak").permissions() & fs::perms::all, fs::perms::owner_all);
   EXPECT_TRUE(fs::is_empty(home));
 
-  const std::vector<uint8_t> crt = ReadBytes(Share("lurak/lurak-crt.rom"));
+  const std::vector<uint8_t> crt = ReadBytes(Data("lurak-crt.rom"));
   ASSERT_GE(crt.size(), 0x100u + 96 * 8);
   const std::vector<uint8_t> font(crt.begin() + 0x100, crt.begin() + 0x100 + 96 * 8);
   const std::vector<std::string> rows = ScreenText(ScreenFromBmp(ReadBytes(shot)), font);
@@ -164,7 +223,7 @@ TEST_F(Installed, RunnerCreatesTheSettingsInTheConfigFolderAndBoots) {
   EXPECT_NE(text.find("\n42"), std::string::npos) << text;
 
   // The next start reads the file it made and leaves it as it is.
-  const ProgramResult again = Run(Prefix() + "/bin/lurak-run", {"--cycles", "100000"});
+  const ProgramResult again = Run(Bin("lurak-run"), {"--cycles", "100000"});
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(ReadText(config + "/lurak/LurakEmulator.ini"), FreeRomSettingsText);
 }
@@ -180,17 +239,56 @@ TEST_F(Installed, ProgramsManPagesAndMetainfoShowTheOneVersion) {
   programs.push_back({"lurak-emulator", "Lurak emulator - verzija " + version + "\n"});
 #endif
   for (const auto& [program, line] : programs) {
-    const ProgramResult r = Run(Prefix() + "/bin/" + program, {"--version"});
+    const ProgramResult r = Run(Bin(program), {"--version"});
     EXPECT_EQ(r.status, 0) << program << r.err;
     EXPECT_EQ(r.out, line) << program;
     EXPECT_EQ(r.err, "") << program;
   }
   for (const char* page : {"lurak-emulator", "lurak-run", "lurak-tap"}) {
-    const std::string text = ReadText(Share("man/man6/") + page + ".6");
+    const std::string text = Unzipped(Man(page));
     EXPECT_NE(text.find("\" \"Lurak emulator " + version + "\" "), std::string::npos) << page;
   }
   const std::string metainfo = ReadText(Share("metainfo/" APP_ID ".metainfo.xml"));
   EXPECT_NE(metainfo.find("<release version=\"" + version + "\" date=\""), std::string::npos) << metainfo;
+}
+
+// The Debian package of this build, packed by CPack as scripts/package.sh
+// packs it: lintian finds no error and no warning in it (what remains are
+// infos, among them the hardening a build without dpkg-buildflags lacks),
+// and it holds the files Debian asks for.
+TEST(Package, LintianFindsNoErrorOrWarning) {
+  TempDir dir;
+  const ProgramResult packed = RunProgram(
+      CPACK_PROGRAM, {"--config", BUILD_DIR "/CPackConfig.cmake", "-G", "DEB", "-B", dir.Path()}, dir.Path());
+  ASSERT_EQ(packed.status, 0) << packed.out << packed.err;
+  std::string deb;
+  for (const auto& e : fs::directory_iterator(dir.Path()))
+    if (e.path().extension() == ".deb") deb = e.path();
+  ASSERT_FALSE(deb.empty()) << packed.out;
+  EXPECT_EQ(fs::path(deb).filename().string(), std::string("lurak-emulator_") + ProgramVersion + "_amd64.deb");
+
+  const ProgramResult lint = RunProgram(LINTIAN, {"--no-cfg", deb}, dir.Path());
+  std::string complaints;
+  size_t at = 0;
+  while (at < lint.out.size()) {
+    const size_t end = lint.out.find('\n', at);
+    const std::string line = lint.out.substr(at, end - at);
+    if (line.starts_with("E: ") || line.starts_with("W: ")) complaints += line + "\n";
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  EXPECT_EQ(complaints, "") << lint.out << lint.err;
+  EXPECT_NE(lint.status, -1) << lint.err;
+
+  const auto field = [&](const char* name) { return RunProgram(DPKG_DEB, {"-f", deb, name}, dir.Path()).out; };
+  EXPECT_EQ(field("Section"), "otherosfs\n");
+  EXPECT_EQ(field("Maintainer"), LURAK_MAINTAINER "\n");
+  EXPECT_EQ(field("Version"), std::string(ProgramVersion) + "\n");
+  const std::string contents = RunProgram(DPKG_DEB, {"-c", deb}, dir.Path()).out;
+  for (const char* file : {"./usr/share/doc/lurak-emulator/copyright", "./usr/share/doc/lurak-emulator/changelog.gz",
+                           "./usr/share/doc/lurak-emulator/README.md", "./usr/share/man/man6/lurak-run.6.gz",
+                           "./usr/share/mime/packages/" APP_ID ".xml"})
+    EXPECT_NE(contents.find(std::string(" ") + file + "\n"), std::string::npos) << file << "\n" << contents;
 }
 
 }  // namespace

@@ -22,11 +22,12 @@ using test::TempDir;
 using test::WriteBytes;
 using test::WriteText;
 
-// An installed prefix in a scratch folder: bin/ and share/lurak/, and a home.
+// An installed prefix in a scratch folder, in the build's install layout
+// (bin/ and share/lurak/ by default), and a home.
 struct Prefix {
   TempDir root;
   std::string bin = root / "prefix/bin";
-  std::string data = root / "prefix/share/lurak";
+  std::string data = bin + "/" + DataDirFromProgramDir;
   std::string home = root / "home";
   Prefix() {
     fs::create_directories(bin);
@@ -61,13 +62,36 @@ TEST(Places, BinFolderOfAPrefixIsInstalled) {
   const Places p = FindPlaces(x.bin, x.Env());
   ASSERT_TRUE(p.Installed());
   EXPECT_EQ(p.SettingsDir, x.home + "/.config/lurak/");
-  EXPECT_EQ(p.DataDir, x.bin + "/../share/lurak/");
+  EXPECT_EQ(p.DataDir, x.bin + "/" + DataDirFromProgramDir);
   EXPECT_EQ(p.DialogDir, x.home + "/");
   struct stat st {};
   ASSERT_EQ(::stat(p.SettingsDir.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_TRUE(fs::is_empty(x.bin));
+}
+
+// Whatever the install layout, the program finds the data folder from its
+// own folder, and a bin folder that root may write (Debian's /usr/games)
+// stays free of settings.
+TEST(Places, EveryInstallLayoutFindsItsDataFolder) {
+  struct Layout {
+    const char* bin;
+    const char* dataFromBin;
+  };
+  for (const Layout& layout : {Layout{"bin", "../share/lurak/"}, Layout{"games", "../share/games/lurak/"},
+                               Layout{"lib/lurak/bin", "../../../share/lurak/"}}) {
+    TempDir root;
+    const std::string bin = root / (std::string("prefix/") + layout.bin), home = root / "home";
+    fs::create_directories(bin);
+    fs::create_directories(bin + "/" + layout.dataFromBin);
+    const Places p = FindPlaces(bin, {std::nullopt, home, layout.dataFromBin});
+    ASSERT_TRUE(p.Installed()) << layout.bin;
+    EXPECT_EQ(p.DataDir, bin + "/" + layout.dataFromBin);
+    EXPECT_TRUE(fs::is_directory(p.DataDir));
+    EXPECT_EQ(p.SettingsDir, home + "/.config/lurak/");
+    EXPECT_TRUE(fs::is_empty(bin)) << layout.bin;
+  }
 }
 
 TEST(Places, ConfigFolderFollowsXdgConfigHomeWhenAbsolute) {
