@@ -14,7 +14,7 @@ PACKAGES=(
   xvfb xauth xdotool imagemagick openbox xclip x11-utils
   fonts-dejavu-core fonts-dejavu-extra
   desktop-file-utils appstream shared-mime-info dpkg-dev librsvg2-bin debootstrap fakeroot
-  lintian
+  lintian libfile-mimeinfo-perl libglib2.0-bin
 )
 
 missing=()

@@ -97,7 +97,9 @@ TEST_F(Installed, PutsTheProgramsDataDesktopFilesAndDocumentsInPlace) {
       Data("demo.tap"), Share("applications/" APP_ID ".desktop"), Share("metainfo/" APP_ID ".metainfo.xml"),
       Share("mime/packages/" APP_ID ".xml"), Share("icons/hicolor/scalable/apps/" APP_ID ".svg"), Man("lurak-emulator"),
       Man("lurak-run"), Man("lurak-tap"), Doc("README.md"), Doc("changelog.gz"), Doc("copyright"), Doc("docs/basic.md"),
-      Doc("docs/monitor.md"), Doc("docs/tape-format.md"), Doc("docs/debugger.md")};
+      Doc("docs/monitor.md"), Doc("docs/tape-format.md"), Doc("docs/debugger.md"),
+      // The install brought the prefix's databases up to date.
+      Share("mime/mime.cache"), Share("applications/mimeinfo.cache")};
 #ifdef LURAK_WITH_UI
   files.push_back(Bin("lurak-emulator"));
 #endif
@@ -185,17 +187,90 @@ TEST_F(Installed, ChangelogAndCopyrightInDebiansForms) {
   EXPECT_NE(copyright.find("\n .\n THE SOFTWARE IS PROVIDED \"AS IS\""), std::string::npos) << copyright;
 }
 
-TEST_F(Installed, MimeFileNamesTapesAndSnapshots) {
-  // update-mime-database writes beside the packages: a copy of them.
-  const std::string mime = Work() + "/mime";
-  fs::create_directories(mime + "/packages");
-  fs::copy_file(Share("mime/packages/" APP_ID ".xml"), mime + "/packages/" APP_ID ".xml");
-  const ProgramResult r = Run(UPDATE_MIME_DATABASE, {"-V", mime});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err.find("rror"), std::string::npos) << r.err;
-  const std::string globs = ReadText(mime + "/globs2");
-  EXPECT_NE(globs.find(":application/x-lurak-tape:*.tap"), std::string::npos) << globs;
-  EXPECT_NE(globs.find(":application/x-lurak-snapshot:*.dmp"), std::string::npos) << globs;
+// Another program's tape type that claims *.tap by its name alone, at the
+// default weight, as other tape formats' packages do.
+constexpr const char* OtherTapeXml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<mime-info xmlns="http://www.freedesktop.org/standards/shared-mime-info">
+  <mime-type type="application/x-other-tape">
+    <comment>Another computer's tape</comment>
+    <glob pattern="*.tap"/>
+  </mime-type>
+</mime-info>
+)";
+
+// What the desktop makes of our files against this machine's whole MIME
+// database (shared-mime-info's own files claim *.dmp for network captures)
+// and another program's *.tap, seen by the tools behind xdg-mime and
+// xdg-open (GIO, and File::MimeInfo's mimetype): once with every package
+// file in one database, as the Debian package's install makes it, and once
+// with the prefix's own database before the system's, as an install into a
+// prefix leaves it.
+TEST_F(Installed, TapesAndSnapshotsAreKnownAgainstTheSystemsMimeDatabase) {
+  const std::string system = "/usr/share/mime/packages";
+  ASSERT_TRUE(fs::is_regular_file(system + "/freedesktop.org.xml"));
+  const std::string other = Work() + "/other", merged = Work() + "/merged";
+  fs::create_directories(other + "/mime/packages");
+  test::WriteText(other + "/mime/packages/other-tape.xml", OtherTapeXml);
+  fs::create_directories(merged + "/mime/packages");
+  for (const auto& e : fs::directory_iterator(system))
+    if (e.path().extension() == ".xml")
+      fs::copy_file(e.path(), merged + "/mime/packages/" + e.path().filename().string());
+  fs::copy_file(other + "/mime/packages/other-tape.xml", merged + "/mime/packages/other-tape.xml");
+  fs::copy_file(Share("mime/packages/" APP_ID ".xml"), merged + "/mime/packages/" APP_ID ".xml");
+  for (const std::string& db : {other, merged}) {
+    const ProgramResult r = Run(UPDATE_MIME_DATABASE, {db + "/mime"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("rror"), std::string::npos) << r.err;
+  }
+
+  // Our files under their names and without, and a network capture.
+  const std::string files = Work() + "/files/";
+  fs::create_directories(files);
+  fs::copy_file(Data("demo.tap"), files + "demo.tap");
+  fs::copy_file(Data("demo.tap"), files + "tape");
+  const ProgramResult saved = Run(Bin("lurak-run"), {"--cycles", "200000", "--save-snapshot", files + "state.dmp"});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  fs::copy_file(files + "state.dmp", files + "state");
+  // A capture file's header: version 2.4, 65535-byte packets, Ethernet.
+  const std::vector<uint8_t> pcap = {0xD4, 0xC3, 0xB2, 0xA1, 2,    0,    4, 0, 0, 0, 0, 0,
+                                     0,    0,    0,    0,    0xFF, 0xFF, 0, 0, 1, 0, 0, 0};
+  test::WriteBytes(files + "capture", pcap);
+  test::WriteBytes(files + "capture.dmp", pcap);
+
+  struct Case {
+    const char* file;
+    const char* type;
+    bool byName;  // mimetype answers by the name first; GIO by the content
+  };
+  const Case cases[] = {
+      {"demo.tap", "application/x-lurak-tape", true},      {"tape", "application/x-lurak-tape", true},
+      {"state.dmp", "application/x-lurak-snapshot", true}, {"state", "application/x-lurak-snapshot", true},
+      {"capture", "application/vnd.tcpdump.pcap", true},   {"capture.dmp", "application/vnd.tcpdump.pcap", false}};
+  const std::string layered = Share("") + ":" + other + ":/usr/share";
+  ScopedEnv home("HOME", Work()), dataHome("XDG_DATA_HOME", Work() + "/nothing"), vfs("GIO_USE_VFS", "local");
+  for (const std::string& dirs : {merged, layered}) {
+    ScopedEnv search("XDG_DATA_DIRS", dirs);
+    for (const Case& c : cases) {
+      const ProgramResult g = Run(GIO, {"info", "-a", "standard::content-type", files + c.file});
+      EXPECT_NE(g.out.find(std::string("standard::content-type: ") + c.type + "\n"), std::string::npos)
+          << "gio, " << c.file << " in " << dirs << ":\n"
+          << g.out << g.err;
+      if (!c.byName) continue;
+      const ProgramResult t = Run(MIMETYPE, {"-b", files + c.file});
+      EXPECT_EQ(t.out, std::string(c.type) + "\n") << "mimetype, " << c.file << " in " << dirs << ": " << t.err;
+    }
+  }
+#ifdef LURAK_WITH_UI
+  // Both types open the program: its desktop entry is theirs (TryExec
+  // finds the program on the PATH).
+  ScopedEnv search("XDG_DATA_DIRS", layered);
+  const char* path = std::getenv("PATH");
+  ScopedEnv programs("PATH", Bin("") + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+  for (const char* type : {"application/x-lurak-tape", "application/x-lurak-snapshot"}) {
+    const ProgramResult m = Run(GIO, {"mime", type});
+    EXPECT_NE(m.out.find(APP_ID ".desktop"), std::string::npos) << type << ":\n" << m.out << m.err;
+  }
+#endif
 }
 
 // The installed runner in installed mode: a scratch home and config folder,
@@ -289,6 +364,8 @@ TEST(Package, LintianFindsNoErrorOrWarning) {
                            "./usr/share/doc/lurak-emulator/README.md", "./usr/share/man/man6/lurak-run.6.gz",
                            "./usr/share/mime/packages/" APP_ID ".xml"})
     EXPECT_NE(contents.find(std::string(" ") + file + "\n"), std::string::npos) << file << "\n" << contents;
+  // The prefix's databases are the system's business in a package.
+  EXPECT_EQ(contents.find("mime.cache"), std::string::npos) << contents;
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+# SPDX-License-Identifier: MIT
+# Run by cmake --install: an install straight into a prefix (no DESTDIR)
+# updates the prefix's MIME and desktop databases from the files it put
+# there. LURAK_SHARE is DATAROOTDIR; LURAK_DATABASES lists TOOL=FOLDER
+# (a tool the build did not find is left out, and said so).
+if(NOT "$ENV{DESTDIR}" STREQUAL "")
+  return()
+endif()
+set(share "${LURAK_SHARE}")
+if(NOT IS_ABSOLUTE "${share}")
+  set(share "${CMAKE_INSTALL_PREFIX}/${share}")
+endif()
+foreach(entry IN LISTS LURAK_DATABASES)
+  string(REGEX MATCH "^(.*)=([^=]*)$" matched "${entry}")
+  set(tool "${CMAKE_MATCH_1}")
+  set(folder "${share}/${CMAKE_MATCH_2}")
+  if(tool STREQUAL "" OR tool MATCHES "NOTFOUND$")
+    message(STATUS "Not updated (no tool found at configure time): ${folder}")
+    continue()
+  endif()
+  message(STATUS "Updating: ${folder}")
+  execute_process(COMMAND "${tool}" "${folder}" RESULT_VARIABLE failed OUTPUT_QUIET)
+  if(failed)
+    message(STATUS "Could not update ${folder}: run ${tool} ${folder}")
+  endif()
+endforeach()
