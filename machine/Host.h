@@ -75,6 +75,9 @@ class Host {
     (void)top;
   }
   // F12: show the memory viewer (or bring it to the front).
+  // F10 has written the screen capture to path (the status strip says
+  // where: in installed mode it is a hidden folder).
+  virtual void CaptureWritten(const std::string& path) { (void)path; }
   virtual void ShowMemoryViewer() {}
 
  private:

@@ -100,6 +100,7 @@ void FormKeyDown(Machine& m, int key) {
       m.HostRef.ShowFileError(e.what(), e.path);
       return;
     }
+    m.HostRef.CaptureWritten(CapturePath(m));
   }
   SetKey(m, key, 1);
 }

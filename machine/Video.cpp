@@ -95,6 +95,8 @@ void WriteCapture(const Machine& m, const std::string& path) {
   }
 }
 
-void WriteCapture(const Machine& m) { WriteCapture(m, m.ProgramDir + CaptureFileName); }
+std::string CapturePath(const Machine& m) { return m.ProgramDir + CaptureFileName; }
+
+void WriteCapture(const Machine& m) { WriteCapture(m, CapturePath(m)); }
 
 }  // namespace lurak

@@ -23,7 +23,9 @@ void RenderScreen(Machine& m);
 std::vector<uint8_t> EncodeCapture(const std::array<uint8_t, 8192>& frame);
 // Writes FrameBitmap to path; throws IoError("Cannot create file <path>").
 void WriteCapture(const Machine& m, const std::string& path);
-// F10: "capture.bmp" in the program's folder.
+// F10: "capture.bmp" in the program's folder (the settings' folder when
+// installed), at CapturePath(m).
 void WriteCapture(const Machine& m);
+std::string CapturePath(const Machine& m);
 
 }  // namespace lurak

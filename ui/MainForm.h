@@ -71,6 +71,8 @@ class TfrmMain : public QWidget {
   QSize TitleBarSize() const;
   void SetToolbarRunning(bool running);
   void ShowMemoryViewer();
+  // F10 wrote the capture: the status strip says where, for a few seconds.
+  void CaptureWritten(const QString& path);
   // The debugger window (F7, the context menu, the memory viewer's button).
   void SetDebugForm(TfrmDebug* debug) { debug_ = debug; }
   void ShowDebugger();

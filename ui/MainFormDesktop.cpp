@@ -211,6 +211,8 @@ void TfrmMain::UpdateStatus() {
   if (pnlStatus->text() != text) pnlStatus->setText(text);
 }
 
+void TfrmMain::CaptureWritten(const QString& path) { Note(QStringLiteral("Slika spremljena u ") + path); }
+
 void TfrmMain::Note(const QString& text) {
   note_ = text;
   noteClock_.restart();

@@ -169,4 +169,6 @@ void QtHost::WindowPosition(int& left, int& top) {
 
 void QtHost::ShowMemoryViewer() { form_.ShowMemoryViewer(); }
 
+void QtHost::CaptureWritten(const std::string& path) { form_.CaptureWritten(QFile::decodeName(path.c_str())); }
+
 }  // namespace lurak::ui

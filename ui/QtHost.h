@@ -51,6 +51,7 @@ class QtHost : public lurak::Host {
   void SetStatusText(const std::string& text) override;
   void WindowPosition(int& left, int& top) override;
   void ShowMemoryViewer() override;
+  void CaptureWritten(const std::string& path) override;
 
   // What tells a slice end whether the event loop has anything to deliver.
   const EventGate& Gate() const { return *gate_; }

@@ -80,6 +80,10 @@ class FakeHost : public QuietHost {
     Log("viewer");
     ++viewerShown;
   }
+  void CaptureWritten(const std::string& path) override {
+    Log("capture " + path);
+    captures.push_back(path);
+  }
 
   void Log(const std::string& what) {
     if (logging) log.push_back(what);
@@ -91,6 +95,7 @@ class FakeHost : public QuietHost {
   std::vector<std::string> log;
   std::vector<uint32_t> sleeps;
   std::vector<std::string> errors;
+  std::vector<std::string> captures;  // CaptureWritten's paths
   std::function<void()> onMessages;
   int deliveries = 0;
   int viewerShown = 0;

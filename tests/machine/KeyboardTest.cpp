@@ -140,6 +140,8 @@ TEST(Keyboard, F10WritesTheCaptureOfTheLastRenderedPicture) {
   EXPECT_TRUE(host.errors.empty());
   EXPECT_EQ(m.KeyState[VkF10], 1);
   const fs::path file = dir / "capture.bmp";
+  // The host is told where the capture went.
+  EXPECT_EQ(host.captures, std::vector<std::string>{file.string()});
   ASSERT_EQ(fs::file_size(file), 8254u);
   const std::vector<uint8_t> bytes = test::ReadBytes(file);
   EXPECT_EQ(bytes[62 + 255 * 32], 0x80);  // top row is stored last
@@ -164,6 +166,7 @@ TEST(Keyboard, F10ThatCannotCreateTheFileShowsTheErrorAndIsNotRecorded) {
   ASSERT_EQ(host.errors.size(), 1u);
   EXPECT_EQ(host.errors[0], "Cannot create file " + notAFolder.string() + "/capture.bmp");
   EXPECT_EQ(m.KeyState[VkF10], 0);
+  EXPECT_TRUE(host.captures.empty());
 }
 
 // Key events delivered at slice ends while the machine runs, by script:

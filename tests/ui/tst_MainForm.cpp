@@ -342,6 +342,9 @@ class MainFormTest : public QObject {
     QCOMPARE(black.size(), 8254);
     QCOMPARE(black.mid(62), QByteArray(8192, '\0'));
     QVERIFY(errors_.isEmpty());
+    // The status strip says where the capture went (a hidden folder, when
+    // the program is installed).
+    QCOMPARE(f.pnlStatus->text(), QStringLiteral("Slika spremljena u ") + folder.File(QStringLiteral("capture.bmp")));
   }
 
   void keysBecomeVirtualKeyCodes_data() {
