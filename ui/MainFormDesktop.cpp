@@ -374,8 +374,13 @@ void TfrmMain::LoadRecent() {
 QString TfrmMain::PicturesFolder() const { return picturesFolder_; }
 
 void TfrmMain::ChoosePicturesFolder() {
+  // The dialog starts in a folder that is there: the one chosen before, the
+  // pictures folder, else the home (a folder that does not exist would be
+  // proposed with its button greyed).
   QString start = picturesFolder_;
-  if (start.isEmpty()) start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (start.isEmpty() || !QFileInfo(start).isDir())
+    start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (start.isEmpty() || !QFileInfo(start).isDir()) start = QDir::homePath();
   const QString chosen = ActiveFolderChooser()(this, QStringLiteral("Mapa za slike"), start);
   if (chosen.isEmpty()) return;
   picturesFolder_ = QDir(chosen).absolutePath();

@@ -387,6 +387,40 @@ class DesktopTest : public QObject {
     QCOMPARE(again.PicturesFolder(), pictures.path());
   }
 
+  // The folder dialog proposes the pictures folder only while it is there
+  // (else its button would be greyed), the home otherwise; a chosen folder
+  // that has gone the same way.
+  void picturesFolderDialogStartsInAFolderThatIsThere() {
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
+    const QString pictures = home.path() + QStringLiteral("/Pictures");
+    const QString chosen = home.path() + QStringLiteral("/slike");
+    ProgramFolder folder(lurak::uitest::DefaultSettings());
+    TfrmMain f(folder.Path());
+    f.show();
+    const bool active = QTest::qWaitForWindowActive(&f);
+    Tap(&f, Qt::Key_F11);  // cancelled: no folder, no picture
+    QDir(home.path()).mkdir(QStringLiteral("Pictures"));
+    Tap(&f, Qt::Key_F11);
+    QDir(home.path()).mkdir(QStringLiteral("slike"));
+    chosenFolder_ = chosen;
+    QMenu* menu = f.findChild<QMenu*>(QStringLiteral("mnuPicture"));
+    QAction* choose = menu != nullptr ? MenuAction(menu, QStringLiteral("Mapa za slike")) : nullptr;
+    // The menu's commands run once the menu has closed: queued.
+    if (choose != nullptr) choose->trigger();
+    QCoreApplication::processEvents();
+    QDir(chosen).removeRecursively();
+    if (choose != nullptr) choose->trigger();
+    QCoreApplication::processEvents();
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    QVERIFY(active);
+    QVERIFY(choose != nullptr);
+    QCOMPARE(folderStarts_, QStringList({home.path(), pictures, pictures, pictures}));
+  }
+
   void screenshotNamesAreTakenInOrder() {
     QTemporaryDir pictures;
     const QDate day(2026, 12, 21);
