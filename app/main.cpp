@@ -49,7 +49,11 @@ int main(int argc, char** argv) {
   qputenv("SDL_NO_SIGNAL_HANDLERS", "1");
   QApplication app(argc, argv);
   Q_INIT_RESOURCE(resources);
+  // The window class on X is the application's name, which the desktop
+  // entry names as StartupWMClass; on Wayland the window is tied to the
+  // entry by its file name.
   QApplication::setApplicationName(QStringLiteral("Lurak emulator"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.lurak.Emulator"));
   QApplication::setWindowIcon(lurak::ui::ProgramIcon());
   lurak::ui::InstallCroatian(app);
   // The program ends when its main window closes, whatever else is open
