@@ -356,7 +356,9 @@ TEST(Package, LintianFindsNoErrorOrWarning) {
   EXPECT_NE(lint.status, -1) << lint.err;
 
   const auto field = [&](const char* name) { return RunProgram(DPKG_DEB, {"-f", deb, name}, dir.Path()).out; };
-  EXPECT_EQ(field("Section"), "otherosfs\n");
+  // Emulators are in otherosfs; what lies in /usr/games in games.
+  const std::string bin = INSTALL_BINDIR;
+  EXPECT_EQ(field("Section"), bin == "games" || bin.ends_with("/games") ? "games\n" : "otherosfs\n");
   EXPECT_EQ(field("Maintainer"), LURAK_MAINTAINER "\n");
   EXPECT_EQ(field("Version"), std::string(ProgramVersion) + "\n");
   const std::string contents = RunProgram(DPKG_DEB, {"-c", deb}, dir.Path()).out;
