@@ -334,7 +334,13 @@ namespace {
 // Names the complete temporary file temp as target unless something is
 // there; false when it is. The temporary name is gone either way.
 bool NameWithoutReplacing(const std::string& temp, const std::string& target) {
+#ifdef RENAME_NOREPLACE
   int rc = ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+#else
+  // A C library without it (the web page's) answers as such a file system.
+  int rc = -1;
+  errno = ENOSYS;
+#endif
   if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
     // A file system without the no-replace rename: a hard link fails the
     // same way on an existing name.
