@@ -172,10 +172,13 @@
     }
   }
 
+  let soundSamples = 0;  // handed to the device so far
+  let pacedSlices = 0;
   function handOverSound() {
     const n = api.soundTake();
     if (n === 0 || !sound || !sound.node) return;
     sound.node.port.postMessage(outBytes(n));
+    soundSamples += n;
   }
 
   // --- The run ---------------------------------------------------------------
@@ -197,7 +200,10 @@
         if (!fast && dueSlices < 1) break;
         const result = api.slice(fast ? 1 : 0);
         if (result === 2) break;
-        if (result === 0) --dueSlices;
+        if (result === 0) {
+          --dueSlices;
+          ++pacedSlices;
+        }
         speedCycles += period;
       }
       if (fast) dueSlices = 0;
@@ -631,7 +637,14 @@
     run();
     draw(true);
     canvas.focus();
-    window.lurakPage = {api: () => api, ready: true};
+    // For the tests and the benchmark: what the page has done so far.
+    window.lurakPage = {
+      api: () => api,
+      soundSamples: () => soundSamples,
+      pacedSlices: () => pacedSlices,
+      sound: () => sound,
+      ready: true,
+    };
     fromAddress();
     requestAnimationFrame((t) => {
       lastTime = t;

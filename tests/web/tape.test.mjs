@@ -73,3 +73,26 @@ test('?basic=sketch.bas types the program beside the page and runs it', async ()
   await page.click('#brzo');
   await waitForScreen(page, sketchRuns, 'SKETCH running', 60000);
 });
+
+test('after a click, the tape\'s sound goes to Web Audio, a slice\'s worth each paced slice', async () => {
+  const page =
+      await openPage(browser, server.url + '?tape=demo.tap&entry=SKETCH&type=' + encodeURIComponent('LOAD "SKETCH"\n'));
+  assert.equal(await page.evaluate(() => window.lurakPage.sound()), null);
+  await page.click('#ekran');
+  await page.waitForFunction(() => document.getElementById('zvuk-napomena').hidden, {timeout: 5000});
+  assert.equal(await page.evaluate(() => window.lurakPage.sound().context.state), 'running');
+  assert.equal(await page.evaluate(() => window.lurakPage.sound().context.sampleRate), 22050);
+  // While the tape plays (its sound on, as the settings have it), every
+  // paced slice of 20,000 cycles carries about 20000 / 45 = 444 samples,
+  // handed over once (the tape's tones run long today, 480 to 560 a slice
+  // depending on the bits, and short of a slice between its blocks).
+  await page.waitForFunction(
+      () => /Kazeta: \d+/.test(document.getElementById('traka').textContent) && window.lurakPage.soundSamples() > 0,
+      {timeout: 20000});
+  const count = () => page.evaluate(() => [window.lurakPage.soundSamples(), window.lurakPage.pacedSlices()]);
+  const [s0, n0] = await count();
+  await page.waitForFunction((n) => window.lurakPage.pacedSlices() >= n + 100, {timeout: 30000}, n0);
+  const [s1, n1] = await count();
+  const perSlice = (s1 - s0) / (n1 - n0);
+  assert.ok(perSlice > 300 && perSlice < 750, `${perSlice.toFixed(1)} samples a slice`);
+});
