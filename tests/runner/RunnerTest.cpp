@@ -82,6 +82,13 @@ long long CyclesOf(const std::string& registerLine) {
   return std::stoll(registerLine.substr(registerLine.find("cycles=") + 7));
 }
 
+// A run that the runner would wait on for ever is cut off and fails.
+lurak::test::ProgramResult RunBounded(const std::vector<std::string>& args, const std::string& dir) {
+  std::vector<std::string> all = {"60", LURAK_RUN};
+  all.insert(all.end(), args.begin(), args.end());
+  return lurak::test::RunProgram("timeout", all, dir);
+}
+
 // --- Options and exit status ----------------------------------------------
 
 struct BadCase {
@@ -118,6 +125,56 @@ TEST_F(Runner, BadInputAndUsageErrors) {
   }
 }
 
+// The option parser takes options whole: what getopt_long would also take
+// is refused by name, and only "=" joins a value to its option.
+TEST_F(Runner, OptionsAreTakenWholeAndAValueMayFollowAnEqualsSign) {
+  const std::vector<std::vector<std::string>> refused = {
+      {"--cyc", "1"},
+      {"--stats=1", "--cycles", "1"},
+      {"--cycles", "1", "foo"},
+      {"--", "--cycles", "1"},
+      {"-hx"},
+      {"--help=1"},
+      {"--vers"},
+      {"--version=1"},
+      {"-cycles", "1"},
+  };
+  for (const auto& args : refused) {
+    const std::string first = args[0] == "--cycles" ? args[2] : args[0];
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 2) << first;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "lurak-run: unknown option " + first);
+  }
+  const Result joined = Run({"--flat-ram", "--load=" + Program("draw.bin") + "@400", "--pc=400", "--steps=3"});
+  ASSERT_EQ(joined.status, 0) << joined.err;
+  EXPECT_EQ(PcOf(joined.lines.back()), 0x406) << joined.lines.back();
+}
+
+// Every option --help lists is one the parser knows, with a value exactly
+// when the help shows one: given alone, an option with a value is refused
+// for the missing value; a switch is taken, and the missing value of the
+// --cycles after it is refused.
+TEST_F(Runner, HelpListsTheOptionsTheParserTakes) {
+  const Result help = Run({"--help"});
+  ASSERT_EQ(help.status, 0);
+  EXPECT_EQ(help.lines.front(), "usage: lurak-run [options]");
+  int listed = 0;
+  for (const std::string& line : help.lines) {
+    // --help and --version exit at once.
+    if (line.rfind("  --", 0) != 0 || line.rfind("  --help, --version ", 0) == 0) continue;
+    const size_t end = line.find(' ', 2);
+    const std::string name = line.substr(2, end - 2);
+    const bool takesValue = line.at(end + 1) != ' ';
+    const auto r = RunBounded(takesValue ? std::vector<std::string>{name} : std::vector<std::string>{name, "--cycles"},
+                              dir_.Path());
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')),
+              "lurak-run: option " + (takesValue ? name : "--cycles") + " needs a value");
+    ++listed;
+  }
+  EXPECT_GE(listed, 20);
+}
+
 TEST_F(Runner, AnOutputThatCannotBeWrittenFailsButStillReportsTheMachine) {
   const std::string noFolder = Temp("no-such-folder").string();
   const std::vector<std::pair<std::string, std::string>> outputs = {
@@ -133,13 +190,6 @@ TEST_F(Runner, AnOutputThatCannotBeWrittenFailsButStillReportsTheMachine) {
     ASSERT_FALSE(r.lines.empty()) << option;
     EXPECT_TRUE(IsRegisterLine(r.lines.back())) << option;
   }
-}
-
-// A run that the runner would wait on for ever is cut off and fails.
-lurak::test::ProgramResult RunBounded(const std::vector<std::string>& args, const std::string& dir) {
-  std::vector<std::string> all = {"60", LURAK_RUN};
-  all.insert(all.end(), args.begin(), args.end());
-  return lurak::test::RunProgram("timeout", all, dir);
 }
 
 TEST_F(Runner, LoadReadsAtMostWhatFitsAndNamesTheFile) {

@@ -11,8 +11,9 @@
 
 namespace lurak::run {
 
-// The text --help prints, and every usage error after its own line.
-extern const char* const Usage;
+// The text --help prints, and every usage error after its own line: made
+// from the table of options in Options.cpp.
+extern const std::string Usage;
 
 // A command line that does not say what to do (exit status 2, with Usage).
 struct UsageError : std::runtime_error {

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   try {
     o = ParseOptions(argc, argv);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "lurak-run: %s\n%s", lurak::Printable(e.what()).c_str(), Usage);
+    std::fprintf(stderr, "lurak-run: %s\n%s", lurak::Printable(e.what()).c_str(), Usage.c_str());
     return 2;
   } catch (const InputError& e) {
     std::fprintf(stderr, "lurak-run: %s\n", lurak::Printable(e.what()).c_str());
