@@ -15,6 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libgl-dev qt6-translations-l10n libglib2.0-dev
   libsdl2-dev
+  libpng-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool imagemagick openbox xclip x11-utils
   fonts-dejavu-core fonts-dejavu-extra

@@ -1,30 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "ui/Screenshot.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QRegularExpression>
 #include <cerrno>
-#include <cstring>
 
 #include "media/FileIo.h"
 #include "media/IoError.h"
+#include "media/Png.h"
 
 namespace lurak::ui {
 
 QByteArray PicturePng(const std::array<uint8_t, 8192>& frame, int scale) {
-  QImage one(256, 256, QImage::Format_Mono);
-  one.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-  for (int y = 0; y < 256; ++y) std::memcpy(one.scanLine(y), frame.data() + 32 * y, 32);
-  const QImage image =
-      scale > 1 ? one.scaled(256 * scale, 256 * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation) : one;
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return png;
+  const std::vector<uint8_t> png = lurak::EncodePng(lurak::ScreenPicture(frame, scale));
+  return QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()));
 }
 
 QString ScreenshotName(const QDate& date, int number) {

@@ -12,7 +12,7 @@
 namespace lurak::ui {
 
 // FrameBitmap's picture (rows of 32 bytes, most significant bit leftmost,
-// 1 white) as a one-bit PNG, each pixel scale x scale.
+// 1 white) as a one-bit PNG, each pixel scale x scale: the library's writer.
 QByteArray PicturePng(const std::array<uint8_t, 8192>& frame, int scale);
 
 // "lurak-2026-12-21-001.png": the date and the number, at least 3 digits.

@@ -362,8 +362,10 @@ TEST_F(Runner, ScreenshotAsPng) {
       Run({"--load", Program("draw.bin") + "@400", "--pc", "400", "--until-trap", "--screenshot", shot.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<uint8_t> png = ReadBytes(shot);
-  ASSERT_GT(png.size(), 8448u);
+  ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+  // Compressed: well below the 256 rows of 33 bytes of the raw picture.
+  EXPECT_LT(png.size(), 2000u);
   // Decoded by an independent reader, when the machine has one.
   if (!fs::exists("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick is not installed";
   const fs::path gray = Temp("shot.gray");

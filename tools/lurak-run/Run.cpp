@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "MediaFiles.h"
 #include "Typing.h"
 #include "cpu/Cpu6502.h"
 #include "cpu/FlatBus.h"
@@ -28,6 +27,8 @@
 #include "machine/Video.h"
 #include "media/FileIo.h"
 #include "media/IoError.h"
+#include "media/Png.h"
+#include "media/Wav.h"
 
 namespace lurak::run {
 namespace {
@@ -436,7 +437,7 @@ int RunMachine(const Options& o) {
     const bool png = path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
     attempt([&] {
       if (png)
-        WriteOutput(path, EncodePng(m.FrameBitmap));
+        WithFile(path, [&] { WritePng(path, ScreenPicture(m.FrameBitmap)); });
       else
         WithFile(path, [&] { WriteCapture(m, path); });
     });

@@ -7,8 +7,8 @@
 // of plain memory instead, for generic 6502 test programs.
 //
 // Options.cpp reads the command line, Typing.cpp turns the keys to type
-// into a schedule, Run.cpp runs and reports, MediaFiles.cpp writes PNG and
-// WAV.
+// into a schedule, Run.cpp runs and reports; the library writes the PNG and
+// WAV files.
 #include <cstdio>
 #include <exception>
 
