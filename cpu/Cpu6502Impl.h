@@ -504,16 +504,18 @@ struct Core {
   }
 };
 
-// X(n) for every opcode value n, for building the dispatch and tables.
-#define LURAK_OPS16(X, h)                                                                                         \
-  X(h##0)                                                                                                         \
-  X(h##1) X(h##2) X(h##3) X(h##4) X(h##5) X(h##6) X(h##7) X(h##8) X(h##9) X(h##A) X(h##B) X(h##C) X(h##D) X(h##E) \
-      X(h##F)
-#define LURAK_ALL_OPS(X)                                                                                  \
-  LURAK_OPS16(X, 0x0)                                                                                     \
-  LURAK_OPS16(X, 0x1) LURAK_OPS16(X, 0x2) LURAK_OPS16(X, 0x3) LURAK_OPS16(X, 0x4) LURAK_OPS16(X, 0x5)     \
-      LURAK_OPS16(X, 0x6) LURAK_OPS16(X, 0x7) LURAK_OPS16(X, 0x8) LURAK_OPS16(X, 0x9) LURAK_OPS16(X, 0xA) \
-          LURAK_OPS16(X, 0xB) LURAK_OPS16(X, 0xC) LURAK_OPS16(X, 0xD) LURAK_OPS16(X, 0xE) LURAK_OPS16(X, 0xF)
+// X(n) for every opcode value n, for building the dispatch and tables. Laid
+// out by hand: clang-format moves these lines again on every run.
+// clang-format off
+#define LURAK_OPS16(X, h) \
+  X(h##0) X(h##1) X(h##2) X(h##3) X(h##4) X(h##5) X(h##6) X(h##7) \
+  X(h##8) X(h##9) X(h##A) X(h##B) X(h##C) X(h##D) X(h##E) X(h##F)
+#define LURAK_ALL_OPS(X) \
+  LURAK_OPS16(X, 0x0) LURAK_OPS16(X, 0x1) LURAK_OPS16(X, 0x2) LURAK_OPS16(X, 0x3) \
+  LURAK_OPS16(X, 0x4) LURAK_OPS16(X, 0x5) LURAK_OPS16(X, 0x6) LURAK_OPS16(X, 0x7) \
+  LURAK_OPS16(X, 0x8) LURAK_OPS16(X, 0x9) LURAK_OPS16(X, 0xA) LURAK_OPS16(X, 0xB) \
+  LURAK_OPS16(X, 0xC) LURAK_OPS16(X, 0xD) LURAK_OPS16(X, 0xE) LURAK_OPS16(X, 0xF)
+// clang-format on
 
 }  // namespace cpu_detail
 

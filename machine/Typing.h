@@ -72,12 +72,12 @@ class TypingQueue {
   bool settled_ = true;  // the last press or release reached KeyState
   TypedKey target_;      // ... of these keys
   bool targetDown_ = false;
-  uint64_t from_ = 1;       // first slice with the keys in their state
-  int reads_[2] = {0, 0};   // held: slices that read each address
-  Addresses up_;            // up: the released character's addresses
-  TypedKey upKey_;          // ... and keys
+  uint64_t from_ = 1;        // first slice with the keys in their state
+  int reads_[2] = {0, 0};    // held: slices that read each address
+  Addresses up_;             // up: the released character's addresses
+  TypedKey upKey_;           // ... and keys
   int upReads_[2] = {0, 0};  // slices that read each of its addresses up
-  bool pendingCr_ = false;  // the last byte added was '\r'
+  bool pendingCr_ = false;   // the last byte added was '\r'
 };
 
 }  // namespace lurak
