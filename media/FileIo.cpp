@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -105,8 +106,20 @@ void OutFile::Close() {
 
 std::vector<uint8_t> ReadFileHead(const std::string& path, size_t limit) {
   InFile in(path);
-  std::vector<uint8_t> bytes(limit + 1);
-  bytes.resize(in.ReadAt(0, bytes.data(), bytes.size()));
+  // The buffer grows as the bytes come (16 KB, then doubling), so that a
+  // short file costs what it holds, not the limit.
+  const size_t most = limit == SIZE_MAX ? limit : limit + 1;
+  std::vector<uint8_t> bytes;
+  size_t chunk = 16 * 1024;
+  while (bytes.size() < most) {
+    const size_t at = bytes.size();
+    const size_t want = std::min(chunk, most - at);
+    bytes.resize(at + want);
+    const size_t got = in.ReadAt(at, bytes.data() + at, want);
+    bytes.resize(at + got);
+    if (got < want) break;
+    if (chunk < most / 2) chunk *= 2;
+  }
   in.Close();
   return bytes;
 }

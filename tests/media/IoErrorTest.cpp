@@ -62,6 +62,25 @@ TEST(IoErrorForPath, TellsMissingFileFromMissingFolder) {
   for (const auto& c : cases) EXPECT_EQ(OpenError(c.path), c.text) << c.path;
 }
 
+// A file's head: its first limit + 1 bytes at most, whole below that, also
+// across the sizes at which the reader's buffer grows.
+TEST(FileIo, ReadFileHeadTakesAtMostOneByteBeyondTheLimit) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/head.bin";
+  const std::vector<uint8_t> all = test::Pattern(200000, 7);
+  for (size_t size : {size_t{0}, size_t{1}, size_t{16383}, size_t{16384}, size_t{16385}, size_t{49152}, size_t{49153},
+                      size_t{200000}}) {
+    test::WriteBytes(path, std::vector<uint8_t>(all.begin(), all.begin() + static_cast<long>(size)));
+    for (size_t limit : {size_t{0}, size_t{10}, size_t{16383}, size_t{16384}, size_t{49152}, size_t{1} << 20}) {
+      const std::vector<uint8_t> head = ReadFileHead(path, limit);
+      const size_t expected = std::min(size, limit + 1);
+      ASSERT_EQ(head.size(), expected) << "file " << size << ", limit " << limit;
+      EXPECT_TRUE(std::equal(head.begin(), head.end(), all.begin())) << "file " << size << ", limit " << limit;
+    }
+  }
+  EXPECT_THROW(ReadFileHead(dir.Path() + "/missing", 10), IoError);
+}
+
 TEST(FileIo, ReadingAFolderIsAccessDenied) {
   TempDir dir;
   InFile in(dir.Path());
