@@ -278,6 +278,19 @@ void SnapshotSeeds() {
   Put("snapshot", "empty", {});
 }
 
+// Label files: ld65's form and the plain list, comments, line ends of both
+// kinds, names given twice, and a file refused at its last line.
+void SymbolSeeds() {
+  auto text = [](std::string_view s) { return Bytes(s.begin(), s.end()); };
+  Put("symbols", "ld65",
+      text("al 00C000 .Reset\nal 00C003 .MainLoop\nal 00E4D6 .ClearScreen\nal 000040 .ptr\nal 00FFFA .nmi\n"));
+  Put("symbols", "plain", text("C000 reset\n$0200 buffer\n0x0300 other\n\tFFFF   last  \n6000 screen\n"));
+  Put("symbols", "comments-crlf", text("; made by hand\r\n# another\r\n\r\nal 00C000 .start\r\nD000 table\r\n"));
+  Put("symbols", "twice", text("C000 one\nC000 two\nD000 one\nal 00C000 .one\n"));
+  Put("symbols", "refused", text("C000 fine\nD000 also_fine\nnot a label\n"));
+  Put("symbols", "empty", {});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -293,5 +306,6 @@ int main(int argc, char** argv) {
   TapeSeeds();
   PlayerSeeds();
   SnapshotSeeds();
+  SymbolSeeds();
   return 0;
 }

@@ -15,7 +15,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(cpu ini settings romset tapefile tapeplayer snapshot taptool basictext)
+all=(cpu ini settings romset tapefile tapeplayer snapshot taptool basictext symbols)
 if ! command -v clang++ >/dev/null; then
   echo "fuzz: clang++ not found (the setup script installs it)" >&2
   exit 1
@@ -43,7 +43,7 @@ if [ "${1:-}" = "--coverage" ]; then
   done
   llvm-profdata merge -sparse "$cov"/profiles/*.profraw -o "$cov/profiles/all.profdata"
   llvm-cov report "${objects[@]:1}" -instr-profile="$cov/profiles/all.profdata" \
-    cpu machine media tools/lurak-tap/TapeRecording.cpp tools/lurak-tap/BasicProgram.cpp
+    cpu machine media debug/Symbols.cpp tools/lurak-tap/TapeRecording.cpp tools/lurak-tap/BasicProgram.cpp
   exit 0
 fi
 
