@@ -31,8 +31,11 @@ bool IsNameChar(char c) {
          c == '.' || c == ':';
 }
 
+// A name as kept, after the one leading '.' a label file may write: never
+// another '.' first, so that a typed name means one label with or without
+// its '.'.
 bool ValidName(std::string_view name) {
-  if (name.empty() || name.size() > 64) return false;
+  if (name.empty() || name.size() > 64 || name.front() == '.') return false;
   for (char c : name)
     if (!IsNameChar(c)) return false;
   return true;

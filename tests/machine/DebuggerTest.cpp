@@ -156,8 +156,8 @@ TEST(Symbols, ReadsLd65AndPlainListsAndTakesNamesWhereAddressesGo) {
 }
 
 TEST(Symbols, AWrongLineIsRefusedWithItsNumberAndAddsNothing) {
-  for (const char* bad :
-       {"al 010000 .toolarge\n", "C000\n", "C000 a b\n", "XYZ name\n", "al 00C000 .bad\x1b\n", "12345 five\n"}) {
+  for (const char* bad : {"al 010000 .toolarge\n", "C000\n", "C000 a b\n", "XYZ name\n", "al 00C000 .bad\x1b\n",
+                          "12345 five\n", "al 00C000 ..twodots\n", "C000 ..twodots\n"}) {
     Symbols s;
     EXPECT_THROW(s.Parse(std::string("C000 fine\n") + bad), SymbolFileError) << bad;
   }
