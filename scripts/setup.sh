@@ -16,7 +16,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev qt6-translations-l10n libglib2.0-dev
   libsdl2-dev
   libpng-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   xvfb xauth xdotool imagemagick openbox xclip x11-utils
   fonts-dejavu-core fonts-dejavu-extra
   desktop-file-utils appstream shared-mime-info dpkg-dev librsvg2-bin debootstrap fakeroot

@@ -11,6 +11,8 @@ export QT_QPA_PLATFORM=offscreen
 export SDL_AUDIODRIVER=dummy
 jobs="$(nproc)"
 
+echo "== format of the C++ lines changed since .clang-format came in"
+scripts/format-check.sh
 echo "== build (release, warnings as errors, the web page too)"
 scripts/build.sh build -DCMAKE_BUILD_TYPE=Release -DLURAK_WERROR=ON -DLURAK_WEB=ON
 echo "== tests (the web page's in Chromium among them, label web)"
