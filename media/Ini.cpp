@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "media/Ini.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -225,7 +228,37 @@ std::optional<std::string> IniReadFile(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+namespace {
+
+// An advisory lock on the folder that holds a file, held while the object
+// lives: programs that update the file at once take turns, so that none
+// replaces it with a text read before another's change. The folder, not the
+// file: a replace puts a new file under the name, and a lock on the file it
+// replaced would be no lock for the next program. Nothing is locked where
+// the folder cannot be opened or locks fail.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& file) {
+    fd_ = ::open(FolderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    int rc;
+    while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace
+
 void IniUpdateFile(const std::string& path, const std::function<void(IniText&)>& edit) {
+  const FolderLock lock(path);
   std::string text;
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {

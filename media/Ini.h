@@ -61,7 +61,8 @@ std::optional<std::string> IniReadFile(const std::string& path);
 // result back in one replace through links, keeping the file's mode; where
 // the folder takes no new file but the file is writable, in place. Throws
 // IoError "Unable to write to <path>" when the file cannot be read back or
-// written; then it is as it was.
+// written; then it is as it was. Updates of one file by programs running at
+// once take turns (an advisory lock), so each edit sees the others' changes.
 void IniUpdateFile(const std::string& path, const std::function<void(IniText&)>& edit);
 
 // A file that is missing, cannot be read or is too long gives the default.

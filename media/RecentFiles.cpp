@@ -42,4 +42,18 @@ void PutRecent(IniText& ini, std::string_view prefix, const std::vector<std::str
   }
 }
 
+std::vector<std::string> UpdateRecentFile(const std::string& settingsPath, std::string_view prefix,
+                                          const std::string& path, bool add) {
+  std::vector<std::string> list;
+  IniUpdateFile(settingsPath, [&](IniText& ini) {
+    list = ReadRecent(ini, prefix);
+    if (add)
+      AddRecent(list, path);
+    else
+      RemoveRecent(list, path);
+    PutRecent(ini, prefix, list);
+  });
+  return list;
+}
+
 }  // namespace lurak

@@ -30,4 +30,12 @@ void RemoveRecent(std::vector<std::string>& list, const std::string& path);
 // value; no other line of the file changes.
 void PutRecent(IniText& ini, std::string_view prefix, const std::vector<std::string>& list);
 
+// path added to the front of the list under prefix in the settings file
+// (add), or taken out of it, and the list written back: the list the file
+// holds at that moment, so that what another program running at once put
+// there stays (the update takes its turn with theirs, media/Ini.h).
+// Returns the list as written. Throws IoError.
+std::vector<std::string> UpdateRecentFile(const std::string& settingsPath, std::string_view prefix,
+                                          const std::string& path, bool add);
+
 }  // namespace lurak

@@ -2,7 +2,13 @@
 // Files of the desktop program's own: new files that never replace one,
 // WAV files read back, and the recent files' section of the settings file.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "MediaTestUtil.h"
 #include "media/FileIo.h"
@@ -120,6 +126,83 @@ TEST(RecentFiles, OwnSectionAndEveryOtherByteKept) {
   IniText plain("[rom]\r\naktivni=2\r\n");
   PutRecent(plain, RecentSnapshots, {"/x.dmp"});
   EXPECT_EQ(plain.Text(), "[rom]\r\naktivni=2\r\n[nedavno]\r\nmemorija1=/x.dmp\r\n");
+}
+
+// Runs action(i) in n child processes that start together; true when each
+// returned without an exception.
+bool InProcessesAtOnce(int n, const std::function<void(int)>& action) {
+  int go[2];
+  if (::pipe(go) != 0) return false;
+  std::vector<pid_t> children;
+  for (int i = 0; i < n; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(go[1]);
+      char byte;
+      const bool started = ::read(go[0], &byte, 1) == 0;  // the parent closes its end
+      try {
+        action(i);
+      } catch (...) {
+        ::_exit(1);
+      }
+      ::_exit(started ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  ::close(go[0]);
+  ::close(go[1]);
+  bool ok = true;
+  for (pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  return ok;
+}
+
+// Programs that update the settings file at once take turns: no update is
+// lost to another's replace of the file.
+TEST(IniFileUpdate, UpdatesFromProgramsRunningAtOnceAreAllKept) {
+  test::TempDir dir;
+  const std::string path = dir / "LurakEmulator.ini";
+  test::WriteText(path, "[rom]\r\naktivni=3\r\n");
+  ASSERT_TRUE(InProcessesAtOnce(4, [&](int i) {
+    for (int j = 0; j < 15; ++j)
+      IniUpdateFile(path, [&](IniText& ini) { ini.Put("t", std::to_string(i) + "_" + std::to_string(j), "1"); });
+  }));
+  const IniText ini(test::ReadText(path));
+  int kept = 0;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 15; ++j) kept += ini.Get("t", std::to_string(i) + "_" + std::to_string(j), "") == "1";
+  EXPECT_EQ(kept, 4 * 15);
+  EXPECT_EQ(ini.Get("rom", "aktivni", ""), "3");
+  EXPECT_EQ(dir.Names().size(), 1u);
+}
+
+// Two programs started together each add the files they open: the list
+// in the file holds both programs' files, the newest first.
+TEST(RecentFiles, ProgramsRunningAtOnceKeepEachOthersFiles) {
+  test::TempDir dir;
+  const std::string path = dir / "LurakEmulator.ini";
+  test::WriteText(path, "[nedavno]\r\nkazeta1=/old.tap\r\n");
+  // Each program read the list at its start (one old tape) and adds two.
+  ASSERT_TRUE(InProcessesAtOnce(3, [&](int i) {
+    for (int j = 0; j < 2; ++j) {
+      UpdateRecentFile(path, RecentTapes, "/p" + std::to_string(i) + "_" + std::to_string(j) + ".tap", true);
+      UpdateRecentFile(path, RecentSnapshots, "/s" + std::to_string(i) + ".dmp", true);
+    }
+  }));
+  std::vector<std::string> tapes = ReadRecent(IniText(test::ReadText(path)), RecentTapes);
+  ASSERT_EQ(tapes.size(), 7u) << test::ReadText(path);
+  EXPECT_EQ(tapes.back(), "/old.tap");
+  std::sort(tapes.begin(), tapes.end());
+  EXPECT_EQ(tapes, (std::vector<std::string>{"/old.tap", "/p0_0.tap", "/p0_1.tap", "/p1_0.tap", "/p1_1.tap",
+                                             "/p2_0.tap", "/p2_1.tap"}));
+  EXPECT_EQ(ReadRecent(IniText(test::ReadText(path)), RecentSnapshots).size(), 3u);
+  // Taking one out leaves the others, and the list written is returned.
+  const std::vector<std::string> left = UpdateRecentFile(path, RecentTapes, "/p1_0.tap", false);
+  EXPECT_EQ(left.size(), 6u);
+  EXPECT_EQ(ReadRecent(IniText(test::ReadText(path)), RecentTapes), left);
 }
 
 }  // namespace
