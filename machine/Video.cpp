@@ -91,7 +91,7 @@ void WriteCapture(const Machine& m, const std::string& path) {
   try {
     ReplaceFile(path, bytes.data(), bytes.size());
   } catch (const FileCreateError& e) {
-    throw FileCreateError(e.target);  // "Cannot create file <path>"
+    throw FileCreateError(e.target, e.cause);  // "Cannot create file <path>"
   }
 }
 

@@ -47,6 +47,20 @@ InFile::InFile(const std::string& path) : path_(path) {
   // hanging the program; it does nothing to ordinary files.
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) throw IoErrorForPath(errno, path);
+  // Only a regular file is read: a device would read as endless zeros or
+  // noise (a snapshot of zeros, a tape of noise), a pipe not at all.
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) {
+    const int err = errno;
+    ::close(fd_);
+    fd_ = -1;
+    throw IoError(IoErrorText(err), path, CauseOfErrno(err));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    throw IoError(IoErrorText(EACCES), path, S_ISDIR(st.st_mode) ? IoCause::Folder : IoCause::NotRegular);
+  }
 }
 
 InFile::~InFile() {
@@ -59,7 +73,7 @@ size_t InFile::ReadAt(uint64_t offset, uint8_t* buf, size_t size) {
     ssize_t n = ::pread(fd_, buf + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw IoError(IoErrorText(errno), path_);
+      throw IoError(IoErrorText(errno), path_, CauseOfErrno(errno));
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
@@ -75,7 +89,7 @@ void InFile::Close() {
   int fd = fd_;
   fd_ = -1;
   // After EINTR the descriptor is gone on Linux: nothing to retry.
-  if (::close(fd) != 0 && errno != EINTR) throw IoError(IoErrorText(errno), path_);
+  if (::close(fd) != 0 && errno != EINTR) throw IoError(IoErrorText(errno), path_, CauseOfErrno(errno));
 }
 
 OutFile::OutFile(const std::string& path, Mode mode) : path_(path) {
@@ -158,7 +172,7 @@ std::string FollowLinks(const std::string& path) {
     link.resize(static_cast<size_t>(n));
     p = link.starts_with('/') ? link : FolderOf(p) + "/" + link;
   }
-  throw FileCreateError(IoError(IoErrorText(ELOOP)), p);
+  throw FileCreateError(IoErrorFromErrno(ELOOP), p);
 }
 
 // FNV-1a: the file's name in a few characters, so that the temporary name
@@ -252,7 +266,8 @@ void WriteInPlace(const std::string& target, const void* data, size_t size) {
   Fd out(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
   if (out.get() < 0) throw FileCreateError(IoErrorForPath(errno, target), target);
   struct stat st;
-  if (::fstat(out.get(), &st) != 0 || !S_ISREG(st.st_mode)) throw FileCreateError(target);
+  if (::fstat(out.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    throw FileCreateError(target, S_ISDIR(st.st_mode) ? IoCause::Folder : IoCause::NotRegular);
   try {
     WriteAll(out.get(), data, size);
     if (::ftruncate(out.get(), static_cast<off_t>(size)) != 0) throw IoErrorFromErrno(errno);
@@ -297,17 +312,28 @@ std::string TemporaryFileName(const std::string& target, long pid, unsigned n) {
   return HashPrefix(target) + std::to_string(pid) + "." + std::to_string(n);
 }
 
+namespace {
+
+IoCause KindOf(const struct stat& st) { return S_ISDIR(st.st_mode) ? IoCause::Folder : IoCause::NotRegular; }
+
+}  // namespace
+
 void ReplaceFile(const std::string& path, const void* data, size_t size, WriteMode mode) {
   const std::string target = FollowLinks(path);
   const std::string folder = FolderOf(target);
   struct stat old;
   const bool exists = ::lstat(target.c_str(), &old) == 0;
   if (!exists && errno != ENOENT) throw FileCreateError(IoErrorForPath(errno, target), target);
-  if (exists && !S_ISREG(old.st_mode)) throw FileCreateError(target);
+  if (exists && !S_ISREG(old.st_mode)) throw FileCreateError(target, KindOf(old));
+  // Where the links lead to no name, the kernel may still find something
+  // there: /dev/stdout leads to a pipe.
+  struct stat found;
+  if (!exists && ::stat(path.c_str(), &found) == 0 && !S_ISREG(found.st_mode))
+    throw FileCreateError(path, KindOf(found));
   // A file the user may not write is kept, as the shell keeps it, although
   // the folder would let a new one be renamed over it.
   if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 && errno != EROFS)
-    throw FileCreateError(target);
+    throw FileCreateError(target, IoCause::ReadOnlyFile);
   RemoveLeftovers(folder, target);
 
   for (const bool unnamed : {true, false}) {

@@ -69,9 +69,10 @@ std::vector<uint8_t> ReadFileHead(const std::string& path, size_t limit);
 class FileCreateError : public IoError {
  public:
   // The folder's standard error on target.
-  FileCreateError(const IoError& e, const std::string& file) : IoError(e.what(), file), target(file) {}
-  // "Cannot create file <target>".
-  explicit FileCreateError(const std::string& file) : IoError(CannotCreateFile(file)), target(file) {}
+  FileCreateError(const IoError& e, const std::string& file) : IoError(e.what(), file, e.cause), target(file) {}
+  // "Cannot create file <target>", and why.
+  explicit FileCreateError(const std::string& file, IoCause why = IoCause::None)
+      : IoError(CannotCreateFile(file), {}, why), target(file) {}
   std::string target;
 };
 

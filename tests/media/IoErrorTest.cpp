@@ -6,8 +6,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
+#include <functional>
 
 #include "MediaTestUtil.h"
+#include "machine/MachineFiles.h"
+#include "machine/TapePlayer.h"
 #include "media/FileIo.h"
 #include "media/IoError.h"
 
@@ -83,13 +87,14 @@ TEST(FileIo, ReadFileHeadTakesAtMostOneByteBeyondTheLimit) {
 
 TEST(FileIo, ReadingAFolderIsAccessDenied) {
   TempDir dir;
-  InFile in(dir.Path());
   uint8_t b[4];
   try {
+    InFile in(dir.Path());
     in.ReadAt(0, b, sizeof b);
     FAIL() << "no error";
   } catch (const IoError& e) {
     EXPECT_STREQ(e.what(), "File access denied");
+    EXPECT_EQ(e.cause, IoCause::Folder);
   }
 }
 
@@ -131,6 +136,79 @@ TEST(FileIo, ReplaceFileKeepsTheEarlierFileWhenAWriteFails) {
   EXPECT_EQ(error, "Disk full");
   EXPECT_EQ(test::ReadText(target), "earlier");
   EXPECT_EQ(dir.Names().size(), 1u);  // no temporary file left
+}
+
+// Inputs that are not regular files are refused before a byte is read: a
+// device would read as endless zeros or noise, a pipe would not read at
+// all. The standard text stays; the cause says what was there. The names
+// the kernel refuses say why as well.
+TEST(FileIo, OnlyRegularFilesAreReadAndTheCauseIsTold) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.dmp");
+  std::filesystem::create_symlink("/dev/urandom", dir / "noise.tap");
+  std::filesystem::create_symlink("loop-b", dir / "loop-a");
+  std::filesystem::create_symlink("loop-a", dir / "loop-b");
+  WriteText(dir / "plain", "x");
+  const struct {
+    std::string path;
+    const char* text;
+    IoCause cause;
+  } cases[] = {
+      {dir / "zero.dmp", "File access denied", IoCause::NotRegular},
+      {dir / "noise.tap", "File access denied", IoCause::NotRegular},
+      {dir / "pipe", "File access denied", IoCause::NotRegular},
+      {dir.Path(), "File access denied", IoCause::Folder},
+      {dir / std::string(300, 'n'), "I/O error 36", IoCause::NameTooLong},
+      {dir / "loop-a", "I/O error 40", IoCause::LinkLoop},
+      {dir / "plain/below", "Invalid filename", IoCause::PathThroughFile},
+      {dir / "none/below", "Invalid filename", IoCause::NoFolder},
+      {dir / "missing", "File not found", IoCause::None},
+  };
+  for (const auto& c : cases) {
+    try {
+      InFile in(c.path);
+      ADD_FAILURE() << "opened " << c.path;
+    } catch (const IoError& e) {
+      EXPECT_STREQ(e.what(), c.text) << c.path;
+      EXPECT_EQ(e.cause, c.cause) << c.path;
+      EXPECT_EQ(e.path, c.path);
+    }
+  }
+  // What a tool prints.
+  EXPECT_EQ(IoErrorMessage(IoError("File access denied", "/t/zero.dmp", IoCause::NotRegular)),
+            "/t/zero.dmp: File access denied (it is not a file but a device, pipe or socket)");
+  EXPECT_EQ(IoErrorMessage(IoError("I/O error 36", "", IoCause::NameTooLong)), "I/O error 36 (the name is too long)");
+  EXPECT_EQ(IoErrorMessage(IoError("File not found", "/t/x")), "/t/x: File not found");
+}
+
+// A snapshot, a tape and a ROM image that lead to devices change nothing.
+TEST(FileIo, DevicesAreNoSnapshotTapeOrRomImage) {
+  TempDir dir;
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.dmp");
+  std::filesystem::create_symlink("/dev/urandom", dir / "noise.tap");
+  std::filesystem::create_symlink("/dev/zero", dir / "zero.rom");
+  WriteText(dir / SettingsFileName, "[rom]\r\naktivni=1\r\nbas1=zero.rom\r\ncrt1=zero.rom\r\n");
+  test::QuietHost host;
+  Machine m(dir.Path(), host);
+  m.Memory.fill(0x5A);
+  m.Cpu.PC = 0x1234;
+  auto refused = [&](const std::function<void()>& load) {
+    try {
+      load();
+    } catch (const IoError& e) {
+      return e.cause == IoCause::NotRegular;
+    }
+    return false;
+  };
+  EXPECT_TRUE(refused([&] { LoadSnapshot(m, dir / "zero.dmp"); }));
+  EXPECT_EQ(m.Cpu.PC, 0x1234);
+  EXPECT_EQ(m.Memory[0x100], 0x5A);
+  EXPECT_TRUE(refused([&] { InsertTape(m, dir / "noise.tap"); }));
+  EXPECT_EQ(m.Config.datoteka, "");
+  ReadSettings(m);
+  EXPECT_TRUE(refused([&] { LoadRomSet(m); }));
+  EXPECT_EQ(m.Memory[0xC000], 0xFF);  // the set's memory as for a missing image
 }
 
 }  // namespace

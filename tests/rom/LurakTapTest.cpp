@@ -320,7 +320,7 @@ TEST_F(LurakTap, AReadOnlyTapeIsKept) {
   const Result r = test::RunProgram(root ? "setpriv" : LURAK_TAP,
                                     root ? args : std::vector<std::string>(args.begin() + 1, args.end()), dir_.Path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "lurak-tap: Cannot create file " + Path("locked.tap").string() + "\n");
+  EXPECT_EQ(r.err, "lurak-tap: Cannot create file " + Path("locked.tap").string() + " (the file is read-only)\n");
   EXPECT_EQ(ReadBytes(Path("locked.tap")), (std::vector<uint8_t>{9, 9, 9}));
 }
 

@@ -200,8 +200,9 @@ TEST_F(Runner, LoadReadsAtMostWhatFitsAndNamesTheFile) {
   const struct {
     std::string file, message;
   } cases[] = {
-      {Temp("folder.bin").string(), Temp("folder.bin").string() + ": File access denied"},
-      {Temp("pipe.bin").string(), Temp("pipe.bin").string() + ": I/O error 29"},
+      {Temp("folder.bin").string(), Temp("folder.bin").string() + ": File access denied (it is a folder)"},
+      {Temp("pipe.bin").string(),
+       Temp("pipe.bin").string() + ": File access denied (it is not a file but a device, pipe or socket)"},
       {Temp("huge.bin").string(), Temp("huge.bin").string() + ": a load at 0400 runs past 0xFFFF"},
   };
   for (const auto& c : cases) {
@@ -260,9 +261,49 @@ TEST_F(Runner, AReadOnlyFileIsKeptByEveryOutput) {
     const lurak::test::ProgramResult r = lurak::test::RunProgram(
         root ? "setpriv" : args[0], root ? args : std::vector(args.begin() + 1, args.end()), dir_.Path());
     EXPECT_EQ(r.status, 1) << option;
-    EXPECT_EQ(r.err, "lurak-run: Cannot create file " + locked + "\n") << option;
+    EXPECT_EQ(r.err, "lurak-run: Cannot create file " + locked + " (the file is read-only)\n") << option;
     EXPECT_EQ(ReadText(locked), "mine") << option;
   }
+}
+
+// Inputs that lead to devices are refused, and every output's refusal says
+// why in plain words beside the standard text.
+TEST_F(Runner, DevicesPipesLongNamesAndLinkLoopsAreRefusedWithTheirCause) {
+  fs::create_symlink("/dev/zero", Temp("zero.dmp"));
+  fs::create_symlink("/dev/urandom", Temp("noise.tap"));
+  fs::create_symlink("loop-b", Temp("loop-a"));
+  fs::create_symlink("loop-a", Temp("loop-b"));
+  const std::string device = "File access denied (it is not a file but a device, pipe or socket)";
+  const std::string draw = Program("draw.bin") + "@400", longName = Temp(std::string(300, 'n')).string();
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--load", "/dev/zero@400", "--pc", "400"}, "/dev/zero: " + device},
+      {{"--load", draw, "--pc", "400", "--load-snapshot", Temp("zero.dmp")}, Temp("zero.dmp").string() + ": " + device},
+      {{"--load", draw, "--pc", "400", "--tape", Temp("noise.tap")}, Temp("noise.tap").string() + ": " + device},
+      {{"--load", draw, "--pc", "400", "--trace", longName}, longName + ": I/O error 36 (the name is too long)"},
+      {{"--load", draw, "--pc", "400", "--save-snapshot", Temp("loop-a")},
+       "I/O error 40 (the links lead round in a loop)"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--cycles", "100000"});
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  // A pipe behind /dev/stdout takes no picture.
+  const lurak::test::ProgramResult piped =
+      lurak::test::RunProgram("sh",
+                              {"-c", "{ \"$0\" \"$@\"; echo \"status $?\" >&2; } | wc -c", LURAK_RUN, "--load", draw,
+                               "--pc", "400", "--until-trap", "--screenshot", "/dev/stdout"},
+                              dir_.Path());
+  EXPECT_NE(piped.err.find("lurak-run: Cannot create file /dev/stdout (it is not a file but a device, pipe or socket)\n"
+                           "status 1\n"),
+            std::string::npos)
+      << piped.err;
+  EXPECT_LT(std::stoi(piped.out), 200);  // the report only, no picture
 }
 
 TEST_F(Runner, PrintsMemoryAndEndsWithTheRegisterLine) {
@@ -578,7 +619,7 @@ TEST_F(RomSetRunner, StartUpErrorsNameTheFile) {
     std::string bas, message;
   } cases[] = {
       {"short.rom", Temp("short.rom").string() + ": Read beyond end of file"},
-      {"pipe.rom", Temp("pipe.rom").string() + ": I/O error 29"},
+      {"pipe.rom", Temp("pipe.rom").string() + ": File access denied"},
       {"folder.rom", Temp("folder.rom").string() + ": File access denied"},
   };
   for (const auto& c : cases) {

@@ -34,11 +34,12 @@ namespace lurak::run {
 namespace {
 
 // The message of a file's error: the file's path, then the standard text,
-// unless the text names the file itself.
+// unless the text names the file itself, and the plain cause.
 std::string FileMessage(const IoError& e, const std::string& given) {
-  if (!e.path.empty()) return e.path + ": " + e.what();
-  if (dynamic_cast<const FileCreateError*>(&e)) return e.what();
-  return given + ": " + e.what();
+  if (!e.path.empty() || dynamic_cast<const FileCreateError*>(&e)) return IoErrorMessage(e);
+  IoError named = e;
+  named.path = given;
+  return IoErrorMessage(named);
 }
 
 // An I/O error of a file the runner was given names the file.
@@ -429,7 +430,7 @@ int RunMachine(const Options& o) {
     } catch (const InputError& e) {
       if (!failure) failure = e.what();
     } catch (const IoError& e) {
-      if (!failure) failure = e.what();
+      if (!failure) failure = IoErrorMessage(e);
     }
   };
   if (o.screenshot) {

@@ -45,18 +45,20 @@ std::vector<uint8_t> ReadFile(const std::string& path, size_t limit) {
   try {
     return ReadFileHead(path, limit);
   } catch (const IoError& e) {
-    throw TapeError(path + ": " + e.what());
+    IoError named = e;
+    named.path = path;
+    throw TapeError(IoErrorMessage(named));
   }
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   try {
     ReplaceFile(path, bytes.data(), bytes.size());
-  } catch (const FileCreateError& e) {
-    // "Cannot create file <target>" names the file itself.
-    throw TapeError(e.path.empty() ? e.what() : path + ": " + e.what());
   } catch (const IoError& e) {
-    throw TapeError(path + ": " + e.what());
+    // "Cannot create file <target>" names the file itself.
+    IoError named = e;
+    if (!dynamic_cast<const FileCreateError*>(&e) || !e.path.empty()) named.path = path;
+    throw TapeError(IoErrorMessage(named));
   }
 }
 
