@@ -3,7 +3,8 @@
 // as the data of a BASIC recording for `extract`. Text is refused only with
 // a message naming the file; what it accepts is a program as LOAD takes it,
 // whose bytes decode back to the same lines. Bytes as a program are refused
-// only as damaged; what decodes encodes back to the very bytes and lists.
+// only as damaged; what decodes encodes back to the very bytes and lists as
+// printable text that reads back line for line.
 #include <string>
 #include <string_view>
 
@@ -66,7 +67,23 @@ void CheckBytes(const std::vector<uint8_t>& bytes) {
   }
   if (RamLow + bytes.size() <= BasicEnd)
     FUZZ_CHECK(EncodeBasicProgram(lines) == bytes, "a decoded program does not encode back to its bytes");
-  ListBasicProgram(lines);
+  // The listing is printable text, its control bytes escaped, and reads
+  // back line for line (or is too long, as for typed text above).
+  const std::string listing = ListBasicProgram(lines);
+  for (const char c : listing)
+    FUZZ_CHECK(c == '\n' || (c >= 0x20 && c <= 0x7E), "the listing holds a raw control byte");
+  if (lines.empty()) return;
+  std::vector<BasicLine> again;
+  try {
+    again = ParseBasicText(listing, "p.bas");
+  } catch (const TapeError& e) {
+    FUZZ_CHECK(std::string(e.what()).find("is too long") != std::string::npos,
+               std::string("the listing of a recording is refused: ") + e.what());
+    return;
+  }
+  FUZZ_CHECK(again.size() == lines.size(), "the listing of a recording has other lines");
+  for (size_t i = 0; i < lines.size(); ++i)
+    FUZZ_CHECK(again[i].number == lines[i].number, "the listing of a recording has other line numbers");
 }
 
 }  // namespace

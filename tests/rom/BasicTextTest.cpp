@@ -215,6 +215,38 @@ TEST_F(BasicTap, BinaryAtTheBasicMarkIsRefused) {
   EXPECT_FALSE(fs::exists(Path("t.tap")));
 }
 
+// A program can hold bytes no text file should: control bytes in strings,
+// REM and DATA (a tape, or a program that POKEd them). extract writes them
+// escaped as list shows names, so the text is printable ASCII, and basic
+// reads the escapes back into the same program. A backslash is escaped too;
+// one that starts no such escape in a hand-written text is itself.
+TEST_F(BasicTap, ControlBytesAreExtractedEscapedAndReadBack) {
+  using namespace std::string_literals;
+  const std::string print = "\x93\"\a\x1B[2J\"\\X41"s;  // PRINT "<bell><esc>[2J"\X41
+  const std::string rem = "\x8E x\x7F\x01\\"s;          // REM x<del><01>\ (0x8E: REM)
+  tap::Recording r;
+  r.name = "CTL";
+  r.load = r.start = tap::BasicLoad;
+  r.data = tap::EncodeBasicProgram(
+      {{10, std::vector<uint8_t>(print.begin(), print.end())}, {20, std::vector<uint8_t>(rem.begin(), rem.end())}});
+  ASSERT_EQ(tap::BasicKeywords()[0x93 - 0x80], "PRINT");
+  ASSERT_EQ(tap::BasicKeywords()[0x8E - 0x80], "REM");
+  WriteBytes(Path("ctl.tap"), tap::BuildTape({r}));
+  Result res = Tap({"extract", Path("ctl.tap").string(), "CTL", Path("ctl.bas").string()});
+  ASSERT_EQ(res.status, 0) << res.err;
+  const std::string text = ReadText(Path("ctl.bas"));
+  EXPECT_EQ(text, "10 PRINT \"\\x07\\x1B[2J\"\\x5CX41\n20 REM x\\x7F\\x01\\x5C\n");
+  for (const char c : text) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c <= 0x7E)) << static_cast<int>(c);
+  res = Tap({"basic", Path("ctl.bas").string(), Path("back.tap").string(), "--name", "CTL"});
+  ASSERT_EQ(res.status, 0) << res.err;
+  EXPECT_EQ(tap::DecodeRecording(ReadBytes(Path("back.tap")), 360).data, r.data);
+  // Hand-written: a backslash before anything else, or before the escape of
+  // a byte that stands for itself, is kept.
+  const std::vector<tap::BasicLine> typed = tap::ParseBasicText("10 PRINT \"A\\B\\x41\\x\\x0\\x0d\"\n", "p.bas");
+  const std::string body(typed[0].body.begin() + 1, typed[0].body.end());
+  EXPECT_EQ(body, "\"A\\B\\x41\\x\\x0\r\"");
+}
+
 TEST_F(BasicTap, DamagedBasicRecordingIsNotExtracted) {
   tap::Recording r;
   r.name = "BAD";

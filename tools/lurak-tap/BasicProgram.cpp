@@ -40,6 +40,37 @@ std::string_view Keyword(uint8_t token) {
 
 std::string Where(const std::string& source, size_t line) { return source + " line " + std::to_string(line) + ": "; }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A byte that a program's text holds but that cannot stand in a text file
+// as itself: control bytes, and the backslash that starts an escape.
+bool Escaped(unsigned char b) { return b < 0x20 || b == 0x7F || b == '\\'; }
+
+// The line with its escapes \xNN read back into the bytes they stand for.
+// Only the bytes a listing escapes are taken so; any other backslash is
+// itself.
+std::string Unescape(std::string_view line) {
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 3 < line.size() && line[i + 1] == 'x') {
+      const int hi = HexDigit(line[i + 2]), lo = HexDigit(line[i + 3]);
+      const int b = hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+      if (b > 0 && Escaped(static_cast<unsigned char>(b))) {
+        out.push_back(static_cast<char>(b));
+        i += 3;
+        continue;
+      }
+    }
+    out.push_back(line[i]);
+  }
+  return out;
+}
+
 }  // namespace
 
 const std::vector<std::string_view>& BasicKeywords() {
@@ -147,7 +178,7 @@ std::vector<BasicLine> ParseBasicText(std::string_view text, const std::string& 
     if (!lines.empty() && number <= lines.back().number)
       throw TapeError(Where(source, lineNo) + "line " + std::to_string(number) + " comes after line " +
                       std::to_string(lines.back().number) + ": the numbers must ascend");
-    BasicLine l{number, TokeniseBody(line.substr(i))};
+    BasicLine l{number, TokeniseBody(Unescape(line.substr(i)))};
     if (l.body.size() > MaxBodyBytes)
       throw TapeError(Where(source, lineNo) + "line " + std::to_string(number) + " is too long: " +
                       std::to_string(l.body.size()) + " bytes tokenised, at most " + std::to_string(MaxBodyBytes));
@@ -204,7 +235,19 @@ std::vector<BasicLine> DecodeBasicProgram(const std::vector<uint8_t>& bytes) {
 
 std::string ListBasicProgram(const std::vector<BasicLine>& lines) {
   std::string text;
-  for (const BasicLine& l : lines) text += std::to_string(l.number) + " " + ListBody(l.body) + "\n";
+  for (const BasicLine& l : lines) {
+    text += std::to_string(l.number) + " ";
+    for (const char c : ListBody(l.body)) {
+      if (Escaped(static_cast<unsigned char>(c))) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+        text += hex;
+      } else {
+        text += c;
+      }
+    }
+    text += "\n";
+  }
   return text;
 }
 

@@ -41,7 +41,9 @@ struct BasicLine {
 };
 
 // A BASIC text file: one program line per text line ("10 PRINT X"), blank
-// lines skipped, LF or CR LF line ends. Lines must ascend. Throws TapeError
+// lines skipped, LF or CR LF line ends. \xNN stands for a byte a text file
+// holds badly (01-1F, 7F) and for the backslash (\x5C), as a listing
+// writes them; any other backslash is itself. Lines must ascend. Throws TapeError
 // naming the file (source) and its line for a character outside 0x20-0x7E,
 // a line without a number, a number out of range or out of order, and a
 // line too long once tokenised.
@@ -57,7 +59,9 @@ std::vector<uint8_t> EncodeBasicProgram(const std::vector<BasicLine>& lines);
 std::vector<BasicLine> DecodeBasicProgram(const std::vector<uint8_t>& bytes);
 
 // The program as text, one line "number body" per program line, each ended
-// by a newline.
+// by a newline; control bytes and the backslash as \xNN, as lurak-tap list
+// shows names, so that the text file holds printable ASCII only and reads
+// back as the same program.
 std::string ListBasicProgram(const std::vector<BasicLine>& lines);
 
 // A BASIC recording of the program (load and start address 0x0000).
