@@ -16,10 +16,11 @@ namespace lurak::ui {
 QByteArray PicturePng(const std::array<uint8_t, 8192>& frame, int scale);
 
 // "lurak-2026-12-21-001.png": the date and the number, at least 3 digits.
-QString ScreenshotName(const QDate& date, int number);
+QString ScreenshotName(const QDate& date, qint64 number);
 
 // Writes png into folder under the first name of the date whose number is
-// above every one there, never replacing a file that appears meanwhile.
+// above every one there (past 18 digits, the lowest number no name has),
+// never replacing a file that appears meanwhile.
 // Returns the file's path. Throws IoError.
 QString SaveScreenshot(const QString& folder, const QByteArray& png, const QDate& date);
 

@@ -436,6 +436,18 @@ class DesktopTest : public QObject {
              QStringLiteral("lurak-2026-12-21-003.png"));
     QCOMPARE(QFileInfo(lurak::ui::SaveScreenshot(pictures.path(), png, day.addDays(1))).fileName(),
              QStringLiteral("lurak-2026-12-22-001.png"));
+    // Past the ninth digit the numbers go on; past the longest number a name
+    // holds, the lowest free one.
+    QFile(QDir(pictures.path()).filePath(QStringLiteral("lurak-2026-12-23-999999999.png"))).open(QIODevice::WriteOnly);
+    QCOMPARE(QFileInfo(lurak::ui::SaveScreenshot(pictures.path(), png, day.addDays(2))).fileName(),
+             QStringLiteral("lurak-2026-12-23-1000000000.png"));
+    for (const char* n : {"999999999999999999", "001", "2", "0004"})
+      QFile(QDir(pictures.path()).filePath(QStringLiteral("lurak-2026-12-24-%1.png").arg(QLatin1String(n))))
+          .open(QIODevice::WriteOnly);
+    QCOMPARE(QFileInfo(lurak::ui::SaveScreenshot(pictures.path(), png, day.addDays(3))).fileName(),
+             QStringLiteral("lurak-2026-12-24-003.png"));
+    QCOMPARE(QFileInfo(lurak::ui::SaveScreenshot(pictures.path(), png, day.addDays(3))).fileName(),
+             QStringLiteral("lurak-2026-12-24-005.png"));
     // A folder that is not there is an error with the standard text.
     try {
       lurak::ui::SaveScreenshot(pictures.path() + QStringLiteral("/gone"), png, day);
