@@ -32,9 +32,9 @@ class FreeRomFolder {
 
 // Clicks Run and, between two slices, `step` once (after delayMs), then
 // looks at `done` after every slice's events until it holds and clicks Stop.
-// False when the watchdog had to stop the machine.
+// False when the watchdog had to stop the machine (after watchdogMs).
 inline bool RunUntil(lurak::ui::TfrmMain& form, const std::function<void()>& step, const std::function<bool()>& done,
-                     int delayMs = 50) {
+                     int delayMs = 50, int watchdogMs = 20000) {
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (done()) {
@@ -48,7 +48,7 @@ inline bool RunUntil(lurak::ui::TfrmMain& form, const std::function<void()>& ste
         if (step) step();
         poll.start(1);
       },
-      delayMs);
+      delayMs, watchdogMs);
 }
 
 }  // namespace lurak::uitest

@@ -103,7 +103,7 @@ inline int Counter(const lurak::Machine& m) { return m.Memory[0] | (m.Memory[1] 
 // if it does not, a watchdog stops the machine so that the test ends.
 // Returns false when the watchdog had to step in.
 inline bool WhileRunning(lurak::Machine& m, const std::function<void()>& run, const std::function<void()>& whileRunning,
-                         int delayMs = 50) {
+                         int delayMs = 50, int watchdogMs = 20000) {
   bool watchdog = false;
   QTimer guard;
   guard.setSingleShot(true);
@@ -113,7 +113,7 @@ inline bool WhileRunning(lurak::Machine& m, const std::function<void()>& run, co
       lurak::Stop(m);
     }
   });
-  guard.start(20000);
+  guard.start(watchdogMs);
   QTimer::singleShot(delayMs, whileRunning);
   run();
   return !watchdog;

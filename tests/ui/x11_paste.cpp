@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <vector>
 
 #include "PasteTestSupport.h"
 #include "machine/VirtualKeys.h"
@@ -70,6 +71,7 @@ class TestX11Paste : public QObject {
   void initTestCase() { QVERIFY2(QGuiApplication::platformName() == QStringLiteral("xcb"), "needs an X display"); }
   void insertPastesAnotherProgramsClipboard();
   void textDraggedOntoTheWindowIsTyped();
+  void linesPastedIntoARunningProgramArriveAsTypedFastAndPaced();
 };
 
 void TestX11Paste::insertPastesAnotherProgramsClipboard() {
@@ -145,6 +147,63 @@ void TestX11Paste::textDraggedOntoTheWindowIsTyped() {
 
   lurak::Machine& m = form.machine();
   QVERIFY(RunUntil(form, nullptr, [&] { return !form.IsPasting() && Stored(m, 0x1000, {0x71, 0x72}); }));
+}
+
+// A BASIC program INPUTs lines A1 to A120 (or the last of them) and counts
+// those that did not arrive as typed: a shifted letter followed by digits
+// (A23 came as A@3). The program and RUN go in fast (F9); the lines fast,
+// or paced after F9 again once the program waits at its first INPUT. The
+// count and a mark that it ended go to 5F00 and 5F01.
+void TestX11Paste::linesPastedIntoARunningProgramArriveAsTypedFastAndPaced() {
+  // LURAK_PACED_LINES types only the last lines paced, for a quicker look
+  // (the whole 120 take some 20 seconds).
+  const int pacedLines =
+      qEnvironmentVariableIsSet("LURAK_PACED_LINES") ? qEnvironmentVariableIntValue("LURAK_PACED_LINES") : 120;
+  std::vector<int> wrong;
+  for (const auto& [paced, count] : {std::pair{false, 120}, std::pair{true, pacedLines}}) {
+    const int first = 121 - count;
+    FreeRomFolder dir;
+    TfrmMain form(dir.Path());
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const QByteArray program = "10 W=0\n20 FOR I=" + QByteArray::number(first) + " TO 120" +
+                               "\n30 INPUT \"LINE\";A$\n40 IF A$<>\"A\"+STR$(I) THEN W=W+1\n50 NEXT I\n"
+                               "60 POKE 24320,W:POKE 24321,170\nRUN\n";
+    QByteArray lines;
+    for (int i = first; i <= 120; ++i) lines += "A" + QByteArray::number(i) + "\n";
+    QVERIFY(
+        RunTool(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard")}, program + lines));
+    QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(program + lines));
+
+    lurak::Machine& m = form.machine();
+    m.Memory[0x5F01] = 0;
+    bool toolsRan = true, slowed = false;
+    const auto key = [&](const char* name) {
+      toolsRan = toolsRan && RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QLatin1String(name)});
+    };
+    QVERIFY(RunUntil(
+        form,
+        [&] {
+          key("F9");
+          key("Insert");
+        },
+        [&] {
+          if (paced && !slowed && form.IsPasting() && m.Typing.Remaining() <= static_cast<size_t>(lines.size())) {
+            key("F9");
+            slowed = true;
+          }
+          return !form.IsPasting() && m.Memory[0x5F01] == 170;
+        },
+        50, 40000 + 1500 * count));
+    QVERIFY(toolsRan);
+    QCOMPARE(form.IsFast(), !paced);
+    QCOMPARE(slowed, paced);
+    qInfo("%s: %d lines, %d wrong", paced ? "paced" : "fast", count, m.Memory[0x5F00]);
+    wrong.push_back(m.Memory[0x5F00]);  // lines that arrived otherwise
+    QGuiApplication::clipboard()->setText(QString());
+  }
+  QCOMPARE(wrong, (std::vector<int>{0, 0}));
 }
 
 QTEST_MAIN(TestX11Paste)
