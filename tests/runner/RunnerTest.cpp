@@ -447,6 +447,13 @@ TEST_F(Runner, TypedTextThroughTheQueueFollowsTheProgramsReads) {
                         std::to_string(20000 * (1 + 3 * 5)), "--print-memory", "10:1", "--print-memory", "6000:10"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "lurak-run: no key types the character U+0001, skipped\n");
+  // As --help's exit statuses say.
+  const Result help = Run({"--help"});
+  const size_t statuses = help.out.find("Exit status: 0 ");
+  ASSERT_NE(statuses, std::string::npos);
+  const std::string zero = help.out.substr(statuses, help.out.find("; 1 ", statuses) - statuses);
+  EXPECT_NE(zero.find("a character of --type that no key types is\nskipped with a warning"), std::string::npos) << zero;
+  EXPECT_EQ(help.out.find("character", help.out.find("; 2 ", statuses)), std::string::npos);
   const std::vector<int> log = MemoryBytes(r, "6000");
   ASSERT_EQ(log.size(), 16u);
   const std::vector<int> want = {LogA, LogShift, LogB, LogShift, LogOne, LogBackslash, LogReturn};

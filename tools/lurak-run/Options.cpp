@@ -199,10 +199,10 @@ constexpr std::string_view UsageHead =
 constexpr std::string_view UsageTail =
     "A breakpoint or watchpoint hit is reported on one line before the final line.\n"
     "Slices count from 0, the first slice after the reset. Stop with --cycles, --until-trap or --steps.\n"
-    "Exit status: 0 the run reached its limit; 1 a file that cannot be read, or an output not\n"
-    "written; 2 a wrong command line (an option, a value, a character no key types); 3 the\n"
-    "program ended the run itself (a stop request in a loaded snapshot's PendingInt, delivered\n"
-    "after CLI or PLP).\n";
+    "Exit status: 0 the run reached its limit (a character of --type that no key types is\n"
+    "skipped with a warning and changes no status); 1 a file that cannot be read, or an output\n"
+    "not written; 2 a wrong command line (an option or a value); 3 the program ended the run\n"
+    "itself (a stop request in a loaded snapshot's PendingInt, delivered after CLI or PLP).\n";
 
 // getopt_long's answers for --help and -h, and for --version; a row's is its
 // index + 1.
