@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "tools/lurak-tap/BasicProgram.h"
+#include "media/BasicProgram.h"
 
 using namespace lurak::tap;
 

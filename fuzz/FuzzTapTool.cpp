@@ -10,7 +10,7 @@
 
 #include "FuzzSupport.h"
 #include "media/Tape.h"
-#include "tools/lurak-tap/TapeRecording.h"
+#include "media/TapeRecording.h"
 
 using namespace lurak;
 using namespace lurak::fuzz;

@@ -27,9 +27,9 @@
 #include "machine/RunControl.h"
 #include "machine/TapePlayer.h"
 #include "machine/VirtualKeys.h"
+#include "media/BasicProgram.h"
+#include "media/TapeRecording.h"
 #include "tests/rom/ScreenText.h"
-#include "tools/lurak-tap/BasicProgram.h"
-#include "tools/lurak-tap/TapeRecording.h"
 
 namespace {
 

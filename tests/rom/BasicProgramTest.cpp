@@ -12,7 +12,7 @@
 
 #include "RomTestUtil.h"
 #include "machine/VirtualKeys.h"
-#include "tools/lurak-tap/BasicProgram.h"
+#include "media/BasicProgram.h"
 
 namespace lurak::romtest {
 namespace {

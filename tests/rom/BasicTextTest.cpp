@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "RomTestUtil.h"
-#include "tools/lurak-tap/BasicProgram.h"
-#include "tools/lurak-tap/TapeRecording.h"
+#include "media/BasicProgram.h"
+#include "media/TapeRecording.h"
 
 namespace lurak::romtest {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "RomTestUtil.h"
 #include "media/Tape.h"
-#include "tools/lurak-tap/TapeRecording.h"
+#include "media/TapeRecording.h"
 
 namespace lurak::romtest {
 namespace {

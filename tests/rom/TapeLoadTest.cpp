@@ -8,7 +8,7 @@
 #include "RomTestUtil.h"
 #include "machine/VirtualKeys.h"
 #include "media/Tape.h"
-#include "tools/lurak-tap/TapeRecording.h"
+#include "media/TapeRecording.h"
 
 namespace lurak::romtest {
 namespace {

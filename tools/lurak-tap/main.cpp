@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "media/BasicProgram.h"
 #include "media/FileIo.h"
 #include "media/IoError.h"
 #include "media/Tape.h"
+#include "media/TapeRecording.h"
 #include "media/Version.h"
-#include "tools/lurak-tap/BasicProgram.h"
-#include "tools/lurak-tap/TapeRecording.h"
 
 namespace lurak::tap {
 namespace {

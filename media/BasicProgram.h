@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// BASIC programs of the free ROM as text and as tokenised bytes, for host
-// tools: the tokeniser and the lister follow the ROM's rules (one keyword
+// BASIC programs of the free ROM as text and as tokenised bytes, on the
+// host: the tokeniser and the lister follow the ROM's rules (one keyword
 // byte per keyword, 0x80 up in the order of rom/basic/tokens.inc), so that
 // a program written on the host loads and lists as if it had been typed.
 //
@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/lurak-tap/TapeRecording.h"
+#include "media/TapeRecording.h"
 
 namespace lurak::tap {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/lurak-tap/TapeRecording.h"
+#include "media/TapeRecording.h"
 
 #include <algorithm>
 #include <cstdio>

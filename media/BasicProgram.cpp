@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/lurak-tap/BasicProgram.h"
+#include "media/BasicProgram.h"
 
 #include <cstdio>
 
@@ -75,7 +75,7 @@ std::string Unescape(std::string_view line) {
 
 const std::vector<std::string_view>& BasicKeywords() {
   static const std::vector<std::string_view> words = {
-#include "BasicKeywords.inc"
+#include "media/BasicKeywords.inc"
   };
   return words;
 }
