@@ -6,6 +6,9 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <linux/perf_event.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -66,5 +69,53 @@ using MachineBusCountingSlices = CountingSlices<MachineBus>;
 inline benchmark::Counter EmulatedMHz(int64_t cycles) {
   return benchmark::Counter(static_cast<double>(cycles) * 1e-6, benchmark::Counter::kIsRate);
 }
+
+// A hardware count of this thread, user and kernel, where the kernel lets a
+// process count (else always 0): host instructions, which no load on the
+// machine changes, or host processor cycles, which leave out the time the
+// thread waits for a core.
+class HostCounter {
+ public:
+  explicit HostCounter(uint64_t config) {
+    perf_event_attr a{};
+    a.type = PERF_TYPE_HARDWARE;
+    a.size = sizeof a;
+    a.config = config;
+    fd_ = static_cast<int>(syscall(SYS_perf_event_open, &a, 0, -1, -1, 0));
+  }
+  ~HostCounter() {
+    if (fd_ >= 0) close(fd_);
+  }
+  HostCounter(const HostCounter&) = delete;
+  HostCounter& operator=(const HostCounter&) = delete;
+  double Read() const {
+    uint64_t n = 0;
+    if (fd_ < 0 || read(fd_, &n, sizeof n) != sizeof n) return 0;
+    return static_cast<double>(n);
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Host instructions and host cycles per emulated cycle over a benchmark's
+// loop, as counters beside its MHz.
+class HostCounts {
+ public:
+  HostCounts() : instructions_(PERF_COUNT_HW_INSTRUCTIONS), cycles_(PERF_COUNT_HW_CPU_CYCLES) {
+    i0_ = instructions_.Read();
+    c0_ = cycles_.Read();
+  }
+  void Report(benchmark::State& state, int64_t emulatedCycles) const {
+    if (emulatedCycles <= 0) return;
+    const double n = static_cast<double>(emulatedCycles);
+    state.counters["instr_per_cycle"] = (instructions_.Read() - i0_) / n;
+    state.counters["host_cycles_per_cycle"] = (cycles_.Read() - c0_) / n;
+  }
+
+ private:
+  HostCounter instructions_, cycles_;
+  double i0_ = 0, c0_ = 0;
+};
 
 }  // namespace lurak::bench

@@ -9,6 +9,9 @@
 //    hook: what the bus costs apart from the slice hook's work.
 //  - WholeMachineBreakpoint, WholeMachineWatchpoint: the whole machine on
 //    the debugging core, with one breakpoint or one watched range set.
+// Beside each figure in MHz, where perf can count: host instructions and
+// host processor cycles per emulated cycle (instructions are the work done,
+// which no load on the machine changes).
 // And PacedIdle: the share of one processor core that a paced machine
 // spinning in an idle loop takes, from getrusage over a few seconds.
 #include <benchmark/benchmark.h>
@@ -56,11 +59,13 @@ void WholeMachine(benchmark::State& state, Debugging debugging) {
   PlaceMix(m.Memory);
   if (debugging == Debugging::Watchpoint) m.Debug.AddWatch({0x5F00, 0x5FFF, true, true});
   if (debugging == Debugging::Breakpoint) m.Debug.SetBreakpoint(0xFFF0, true);
+  const HostCounts counts;
   for (auto _ : state) {
     host.slices = 0;
     lurak::Run(m);
   }
   state.counters["MHz"] = EmulatedMHz(host.cycles);
+  counts.Report(state, host.cycles);
   if (debugging == Debugging::None) state.counters["frames"] = static_cast<double>(host.frames);
 }
 
@@ -75,11 +80,13 @@ void BM_BareCore(benchmark::State& state) {
   FlatBusCountingSlices::Cpu = &s;
   FlatBusCountingSlices::Cycles = 0;
   lurak::CpuReset<FlatBusCountingSlices>(s);
+  const HostCounts counts;
   for (auto _ : state) {
     FlatBusCountingSlices::Slices = 0;
     lurak::CpuRun<FlatBusCountingSlices>(s);
   }
   state.counters["MHz"] = EmulatedMHz(FlatBusCountingSlices::Cycles);
+  counts.Report(state, FlatBusCountingSlices::Cycles);
 }
 BENCHMARK(BM_BareCore)->Unit(benchmark::kMillisecond);
 
@@ -92,11 +99,13 @@ void BM_CoreOnMachineBus(benchmark::State& state) {
   MachineBusCountingSlices::Cpu = &m.Cpu;
   MachineBusCountingSlices::Cycles = 0;
   lurak::CpuReset<MachineBusCountingSlices>(m.Cpu);
+  const HostCounts counts;
   for (auto _ : state) {
     MachineBusCountingSlices::Slices = 0;
     lurak::CpuRun<MachineBusCountingSlices>(m.Cpu);
   }
   state.counters["MHz"] = EmulatedMHz(MachineBusCountingSlices::Cycles);
+  counts.Report(state, MachineBusCountingSlices::Cycles);
 }
 BENCHMARK(BM_CoreOnMachineBus)->Unit(benchmark::kMillisecond);
 
