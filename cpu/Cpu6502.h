@@ -17,6 +17,15 @@
 // cycles or refilling it after the slice hook: the delay after CLI and PLP
 // sets it to 1 and later restores it. A runner that counts the cycles run
 // adds these up; a bus without it pays nothing.
+//
+// And a bus may say which of its data accesses reach something that reads
+// the record's Budget while the instruction runs (a device that needs the
+// cycle it is reached at):
+//     static bool TimedRead(uint16_t address);
+//     static bool TimedWrite(uint16_t address);
+// The core then stores Budget into the record only before those accesses
+// and otherwise keeps it in a register until the record is written back; a
+// bus without them finds Budget stored before every hook it is called with.
 #pragma once
 
 #include <concepts>
@@ -38,6 +47,12 @@ concept CpuBus = requires(uint16_t a, uint8_t v) {
 template <class B>
 concept WatchesBudget = requires(int32_t v) {
   B::BudgetJump(v, v);
+};
+
+template <class B>
+concept TimesAccesses = requires(uint16_t a) {
+  { B::TimedRead(a) } -> std::same_as<bool>;
+  { B::TimedWrite(a) } -> std::same_as<bool>;
 };
 
 extern const uint8_t FlagTable[256];

@@ -8,10 +8,12 @@
 // in machine registers). N and Z are kept as the last result byte and C as
 // 0 or 1, which saves the flag table lookup on almost every instruction; the
 // real status byte is put together whenever the record is written back
-// (before the slice hook) and for PHP, BRK and the interrupt entry. Budget is
-// stored into the record right after the opcode's charge whenever the
-// instruction goes on to call a hook, because a device behind BusWrite (the
-// speaker) reads it during the instruction. Everything is written back before
+// (before the slice hook) and for PHP, BRK and the interrupt entry. A device
+// behind the bus may read Budget during the instruction (the speaker, for
+// the cycle of its write): Budget is stored into the record right before
+// each access the bus says is timed, or, for a bus that does not say, right
+// after the opcode's charge whenever the instruction goes on to call a hook.
+// Everything is written back before
 // the slice hook and read again after it, since handlers inside the hook may
 // replace the whole record.
 #pragma once
@@ -44,6 +46,8 @@ struct Regs {
   // from different bytes.
   uint32_t NZ;
   uint32_t C;  // 0 or 1
+  // The record the registers came from, for the timed accesses' Budget.
+  CpuState* state;
 };
 
 LURAK_CPU_INLINE uint8_t PackP(const Regs& r) {
@@ -57,7 +61,7 @@ LURAK_CPU_INLINE void UnpackP(Regs& r, uint32_t p) {
   r.C = p & FlagC;
 }
 
-LURAK_CPU_INLINE Regs Load(const CpuState& s) {
+LURAK_CPU_INLINE Regs Load(CpuState& s) {
   Regs r;
   r.A = s.A;
   r.X = s.X;
@@ -66,6 +70,7 @@ LURAK_CPU_INLINE Regs Load(const CpuState& s) {
   r.PC = s.PC;
   r.Budget = s.Budget;
   UnpackP(r, s.P);
+  r.state = &s;
   return r;
 }
 
@@ -83,8 +88,16 @@ template <CpuBus Bus>
 struct Core {
   // ---- bus accesses -------------------------------------------------------
   LURAK_CPU_INLINE static uint32_t Fetch(uint32_t a) { return Bus::BusFetch(static_cast<uint16_t>(a)); }
-  LURAK_CPU_INLINE static uint32_t Read(uint32_t a) { return Bus::BusRead(static_cast<uint16_t>(a)); }
-  LURAK_CPU_INLINE static void Write(uint32_t a, uint32_t v) {
+  LURAK_CPU_INLINE static uint32_t Read(Regs& r, uint32_t a) {
+    if constexpr (TimesAccesses<Bus>) {
+      if (Bus::TimedRead(static_cast<uint16_t>(a))) r.state->Budget = r.Budget;
+    }
+    return Bus::BusRead(static_cast<uint16_t>(a));
+  }
+  LURAK_CPU_INLINE static void Write(Regs& r, uint32_t a, uint32_t v) {
+    if constexpr (TimesAccesses<Bus>) {
+      if (Bus::TimedWrite(static_cast<uint16_t>(a))) r.state->Budget = r.Budget;
+    }
     Bus::BusWrite(static_cast<uint16_t>(a), static_cast<uint8_t>(v));
   }
   // The next byte of the instruction stream.
@@ -94,7 +107,7 @@ struct Core {
     return v;
   }
   LURAK_CPU_INLINE static void Push(Regs& r, uint32_t v) {
-    Write(0x100 | r.S, v);
+    Write(r, 0x100 | r.S, v);
     r.S = (r.S - 1) & 0xFF;
   }
   LURAK_CPU_INLINE static uint32_t Pull(Regs& r) {
@@ -262,7 +275,7 @@ struct Core {
     if constexpr (M == AddrMode::Imm) {
       return Next(r);
     } else {
-      return Read(Address<M>(r));
+      return Read(r, Address<M>(r));
     }
   }
 
@@ -274,8 +287,8 @@ struct Core {
       r.A = F(r, r.A);
     } else {
       const uint32_t ea = Address<M>(r);
-      const uint32_t v = Read(ea);
-      Write(ea, F(r, v));
+      const uint32_t v = Read(r, ea);
+      Write(r, ea, F(r, v));
     }
   }
 
@@ -318,11 +331,11 @@ struct Core {
       r.Y = Operand<mode>(r);
       r.NZ = r.Y;
     } else if constexpr (op == O::Sta) {
-      Write(Address<mode>(r), r.A);
+      Write(r, Address<mode>(r), r.A);
     } else if constexpr (op == O::Stx) {
-      Write(Address<mode>(r), r.X);
+      Write(r, Address<mode>(r), r.X);
     } else if constexpr (op == O::Sty) {
-      Write(Address<mode>(r), r.Y);
+      Write(r, Address<mode>(r), r.Y);
     } else if constexpr (op == O::Tax) {
       r.X = r.A;
       r.NZ = r.X;
@@ -385,8 +398,8 @@ struct Core {
     } else if constexpr (op == O::Jmp) {
       static_assert(mode == AddrMode::Ind);
       const uint32_t q = Abs(r);
-      const uint32_t lo = Read(q);
-      const uint32_t hi = Read(q + 1);
+      const uint32_t lo = Read(r, q);
+      const uint32_t hi = Read(r, q + 1);
       r.PC = lo | (hi << 8);
     } else if constexpr (op == O::Jsr) {
       // The high target byte is fetched without advancing PC, so the
@@ -411,8 +424,8 @@ struct Core {
       Push(r, r.PC & 0xFF);
       Push(r, PackP(r) | FlagB);
       r.P = (r.P & ~uint32_t{FlagD}) | FlagI;
-      const uint32_t lo = Read(0xFFFE);
-      const uint32_t hi = Read(0xFFFF);
+      const uint32_t lo = Read(r, 0xFFFE);
+      const uint32_t hi = Read(r, 0xFFFF);
       r.PC = lo | (hi << 8);
     } else if constexpr (op == O::Pha) {
       Push(r, r.A);
@@ -499,7 +512,7 @@ struct Core {
   template <unsigned Code>
   LURAK_CPU_INLINE static void Instruction(CpuState& s, Regs& r) {
     r.Budget -= OpTable[Code].Cycles;
-    if constexpr (CallsHooks(OpTable[Code])) s.Budget = r.Budget;
+    if constexpr (CallsHooks(OpTable[Code]) && !TimesAccesses<Bus>) s.Budget = r.Budget;
     Exec<Code>(s, r);
   }
 };

@@ -49,6 +49,10 @@ inline uint8_t SliceHook() { return CpuLoop(*MachineRef); }
 struct MachineBus {
   static uint8_t BusRead(uint16_t a) { return lurak::BusRead(a); }
   static void BusWrite(uint16_t a, uint8_t v) { lurak::BusWrite(a, v); }
+  // Only the speaker and the tape input need the cycle they are reached at
+  // (they read Budget); every other access leaves it in a register.
+  static bool TimedRead(uint16_t a) { return a == TapeAddress; }
+  static bool TimedWrite(uint16_t a) { return a == SpeakerAddress; }
   static uint8_t BusFetch(uint16_t a) { return lurak::BusFetch(a); }
   static uint8_t SliceHook() { return lurak::SliceHook(); }
 };

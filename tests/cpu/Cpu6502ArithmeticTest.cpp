@@ -236,6 +236,65 @@ TEST(Cpu6502Cycles, EveryAccessAfterTheOpcodeFetchSeesTheCharge) {
   }
 }
 
+// A bus that names its timed accesses (the machine's: the speaker and the
+// tape input) finds the charge in the record at exactly those, whatever the
+// instruction and its mode; every other access leaves the record alone.
+struct TimedBus : RecordingBus {
+  static constexpr uint16_t Timed = 0x2010;
+  static inline const CpuState* Live = nullptr;
+  static inline std::vector<int32_t> Seen;  // Budget at each timed access
+  static bool TimedRead(uint16_t a) { return a == Timed; }
+  static bool TimedWrite(uint16_t a) { return a == Timed; }
+  static uint8_t BusRead(uint16_t a) {
+    if (a == Timed) Seen.push_back(Live->Budget);
+    return RecordingBus::BusRead(a);
+  }
+  static void BusWrite(uint16_t a, uint8_t v) {
+    if (a == Timed) Seen.push_back(Live->Budget);
+    RecordingBus::BusWrite(a, v);
+  }
+};
+static_assert(TimesAccesses<TimedBus>);
+
+TEST(Cpu6502Cycles, ATimedAccessSeesTheChargeInTheRecord) {
+  int timedOps = 0;
+  for (int op = 0; op < 256; ++op) {
+    for (const bool run : {false, true}) {
+      Rec.Reset();
+      Rec.Recording = false;
+      CpuState s = StartState();
+      s.Period = 20000;
+      // Every absolute operand is 0x2010; zero-page pointers at 0x10 and
+      // 0x20 hold it too.
+      Rec.Memory[0x1000] = static_cast<uint8_t>(op);
+      Rec.Memory[0x1001] = 0x10;
+      Rec.Memory[0x1002] = 0x20;
+      Rec.Memory[0x0010] = 0x10;
+      Rec.Memory[0x0011] = 0x20;
+      Rec.Memory[0x0020] = 0x10;
+      Rec.Memory[0x0021] = 0x20;
+      Rec.Memory[0xFFFE] = 0x00;
+      Rec.Memory[0xFFFF] = 0x10;
+      TimedBus::Live = &s;
+      TimedBus::Seen.clear();
+      if (run) {
+        // The run loop's code for the opcode: one instruction, then the
+        // slice ends.
+        s.Budget = 1;
+        Rec.Requests = {ReqStop};
+        CpuRun<TimedBus>(s);
+      } else {
+        CpuStep<TimedBus>(s);
+      }
+      const int32_t charged = (run ? 1 : 1000) - CycleTable[op];
+      for (int32_t b : TimedBus::Seen) EXPECT_EQ(b, charged) << std::hex << op << (run ? " run" : " step");
+      if (!run && !TimedBus::Seen.empty()) ++timedOps;
+    }
+  }
+  // LDA, STA, INC, JMP (indirect), ... in their absolute and indirect modes.
+  EXPECT_GE(timedOps, 40);
+}
+
 TEST(Cpu6502Cycles, TableFacts) {
   EXPECT_EQ(CycleTable[0x03], 8);
   EXPECT_EQ(CycleTable[0x0C], 4);
