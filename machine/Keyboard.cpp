@@ -54,6 +54,7 @@ void SetKey(Machine& m, int key, uint8_t down) {
   // Auto-repeat, or the key-up of a key that is not down.
   if (Eventual(m, key) == down) return;
   uint8_t& waiting = m.KeyChangesWaiting[key];
+  m.KeysMoving = true;
   if (waiting == 0 && m.KeyChanged[key] == 0) {
     m.KeyState[key] = down;
     m.KeyChanged[key] = running ? 1 : 0;
@@ -108,14 +109,18 @@ void FormKeyDown(Machine& m, int key) {
 void FormKeyUp(Machine& m, int key) { SetKey(m, key, 0); }
 
 void KeysAtSliceEnd(Machine& m) {
+  if (!m.KeysMoving) return;
+  bool moving = false;
   for (int key = 0; key < 256; ++key) {
     m.KeyChanged[key] = 0;
     if (m.KeyChangesWaiting[key] != 0) {
       --m.KeyChangesWaiting[key];
       m.KeyState[key] ^= 1;
       m.KeyChanged[key] = 1;
+      moving = true;
     }
   }
+  m.KeysMoving = moving;
 }
 
 void SettleKeys(Machine& m) {

@@ -79,6 +79,9 @@ struct MachineState {
   // changes of each wait for the next slice ends (machine/Keyboard.h).
   std::array<uint8_t, 256> KeyChanged{};
   std::array<uint8_t, 256> KeyChangesWaiting{};
+  // False when no key has changed since the last slice end and none waits:
+  // the slice end then has nothing to walk.
+  bool KeysMoving = false;
   // Slices are numbered from 1 on; the matrix notes the number of the slice
   // that last read each keyboard address (0: never), by its index in
   // KeyboardAddresses. Typed text waits for these reads.
@@ -88,6 +91,10 @@ struct MachineState {
 
   // Video: 256 rows of 32 bytes, most significant bit leftmost, row 0 on top.
   std::array<uint8_t, 8192> FrameBitmap{};
+  // The screen bytes FrameBitmap was last rendered from; while FrameStale
+  // the next render converts every row.
+  std::array<uint8_t, 8192> FrameSource{};
+  bool FrameStale = true;
 
   bool operator==(const MachineState&) const = default;
 };

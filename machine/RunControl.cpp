@@ -93,6 +93,8 @@ void InitialState(Machine& m) {
   m.Config.datoteka.clear();
   m.Memory.fill(0xFF);
   m.FrameBitmap.fill(0);
+  m.FrameStale = true;
+
   m.Cpu = CpuState{};
   m.Cpu.Period = DefaultPeriod;
 }

@@ -21,6 +21,8 @@ constexpr std::array<uint8_t, 256> MakeBitReverse() {
   return t;
 }
 
+constexpr size_t RowBytes = 32;
+
 void Put16(std::vector<uint8_t>& out, size_t at, uint32_t v) {
   out[at] = static_cast<uint8_t>(v);
   out[at + 1] = static_cast<uint8_t>(v >> 8);
@@ -58,7 +60,22 @@ ReverseScreenBytes(const uint8_t* screen, uint8_t* frame, size_t size) {
 }
 
 void RenderScreen(Machine& m) {
-  ReverseScreenBytes(m.Memory.data() + ScreenStart, m.FrameBitmap.data(), m.FrameBitmap.size());
+  // Only rows whose screen bytes changed since the last render are
+  // converted: most slice ends find the screen as it was, and one compare
+  // of the whole screen tells so.
+  const uint8_t* screen = m.Memory.data() + ScreenStart;
+  uint8_t* source = m.FrameSource.data();
+  if (m.FrameStale) {
+    ReverseScreenBytes(screen, m.FrameBitmap.data(), m.FrameBitmap.size());
+    std::memcpy(source, screen, m.FrameSource.size());
+    m.FrameStale = false;
+  } else if (std::memcmp(screen, source, m.FrameSource.size()) != 0) {
+    for (size_t row = 0; row < m.FrameSource.size(); row += RowBytes) {
+      if (std::memcmp(screen + row, source + row, RowBytes) == 0) continue;
+      ReverseScreenBytes(screen + row, m.FrameBitmap.data() + row, RowBytes);
+      std::memcpy(source + row, screen + row, RowBytes);
+    }
+  }
   m.HostRef.PresentFrame();
 }
 

@@ -14,6 +14,7 @@
 
 #include "FakeHost.h"
 #include "MachineTestUtil.h"
+#include "machine/RunControl.h"
 #include "machine/Video.h"
 #include "media/IoError.h"
 #include "tests/support/Files.h"
@@ -79,6 +80,53 @@ TEST(Video, RenderConvertsAllOfScreenMemoryAndPresentsIt) {
   RenderScreen(m);
   for (uint8_t b : m.FrameBitmap) ASSERT_EQ(b, 0x00);
   EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "present"), 2);
+}
+
+// A render converts only the rows that changed since the last one: after
+// any change, anywhere, the picture is screen memory again.
+TEST(Video, EveryChangeSinceTheLastRenderReachesThePicture) {
+  FakeHost host;
+  Machine m(".", host);
+  for (int i = 0; i < 8192; ++i) m.Memory[0x6000 + i] = static_cast<uint8_t>(i * 7);
+  RenderScreen(m);
+  const auto same = [&] {
+    for (int i = 0; i < 8192; ++i)
+      if (m.FrameBitmap[i] != BitReverse[m.Memory[0x6000 + i]]) return false;
+    return true;
+  };
+  ASSERT_TRUE(same());
+  // One byte of the first row, the last row, a row's last byte, a row's
+  // first byte, two rows far apart, and every row at once.
+  const std::vector<std::vector<uint16_t>> changes = {
+      {0x6000}, {0x7FFF}, {0x601F}, {0x6020}, {0x6FE0, 0x6123}, {},
+  };
+  uint8_t value = 0x5A;
+  for (const std::vector<uint16_t>& change : changes) {
+    if (change.empty())
+      for (int i = 0; i < 8192; i += 32) m.Memory[0x6000 + i + 5] ^= 0xFF;
+    for (uint16_t a : change) m.Memory[a] = value++;
+    RenderScreen(m);
+    EXPECT_TRUE(same()) << "change at " << testing::PrintToString(change);
+  }
+  // Rendered again with nothing changed, the picture stays and is presented.
+  const auto presents = std::count(host.log.begin(), host.log.end(), "present");
+  RenderScreen(m);
+  EXPECT_TRUE(same());
+  EXPECT_EQ(std::count(host.log.begin(), host.log.end(), "present"), presents + 1);
+}
+
+// The machine's picture made afresh (a new state) is rendered in full on
+// the next render, whatever screen memory held at the last one.
+TEST(Video, AFreshStateRendersEveryRow) {
+  FakeHost host;
+  Machine m(".", host);
+  std::fill(m.Memory.begin() + 0x6000, m.Memory.begin() + 0x8000, uint8_t{0x81});
+  RenderScreen(m);
+  InitialState(m);  // the picture black, screen memory 0xFF
+  for (uint8_t b : m.FrameBitmap) ASSERT_EQ(b, 0x00);
+  std::fill(m.Memory.begin() + 0x6000, m.Memory.begin() + 0x8000, uint8_t{0x81});
+  RenderScreen(m);
+  for (uint8_t b : m.FrameBitmap) ASSERT_EQ(b, 0x81);
 }
 
 uint32_t Le(const std::vector<uint8_t>& f, size_t at, int size) {
