@@ -21,6 +21,7 @@ class SdlAudioOut : public AudioOut {
   void Open() override;
   void Write(const uint8_t* samples, size_t count) override;
   size_t Queued() const override;
+  bool Plays() const override { return device_ != 0; }
   // Cuts off what is still playing and releases the device, so that the
   // next Run opens it afresh.
   void Close() override;

@@ -66,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // first slice end would leave them.
   BeginRun(m);
   m.Cpu = loaded;
+  // The machine's time counts from the loaded Budget.
+  m.SliceBudget = m.Cpu.Budget;
 
   const std::vector<uint8_t> protectedArea(m.Memory.begin() + LastWritable + 1, m.Memory.end());
   const uint8_t speakerByte = m.Memory[SpeakerAddress];

@@ -11,6 +11,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "machine/Sound.h"
+
 // Durability is not what the fuzz programs test, and a real fsync costs a
 // few milliseconds: the program's own definition stands in for the C
 // library's, for the library code linked into it as well.
@@ -171,7 +173,7 @@ std::string MachineImage::Difference(const MachineImage& o) const {
   if (a.TapePos != b.TapePos) d += " TapePos";
   if (a.PacingOn != b.PacingOn) d += " PacingOn";
   if (a.SoundLength != b.SoundLength) d += " SoundLength";
-  if (a.LastWriteBudget != b.LastWriteBudget) d += " LastWriteBudget";
+  if (a.RunCycles != b.RunCycles) d += " RunCycles";
   if (a.TapeBitMask != b.TapeBitMask || a.TapeLowCount != b.TapeLowCount || a.TapeHighCount != b.TapeHighCount)
     d += " tape counters";
   if (a.RunState != b.RunState) d += " RunState";

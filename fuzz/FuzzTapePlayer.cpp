@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 // The tape player with any image, any position (inside, at the end of or
 // far beyond the image, or none), any bit mask and pulse counts, any turbo,
-// zvuk and pacing, and thousands of reads. Every answer is 0x00 or 0xFF,
-// the position never leaves the image, the sample buffer never passes its
-// room and holds only the two tone levels, pacing is only ever lifted in
-// fast mode, and the image itself is never written.
+// zvuk and pacing, and thousands of reads some cycles apart. Every answer is
+// 0x00 or 0xFF, the position never leaves the image, the sample buffer
+// never passes its room and the stream holds only the two tone levels (the
+// speaker stays low), never ahead of the reads' cycles, pacing is only ever
+// lifted in fast mode, and the image itself is never written.
 #include <algorithm>
 #include <cstring>
 
 #include "FuzzSupport.h"
+#include "machine/Sound.h"
 #include "machine/TapePlayer.h"
 
 using namespace lurak;
@@ -37,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.PacingOn = m.Config.uspori;
   m.SoundLength = static_cast<int32_t>(in.U32() % (SoundBufferSize + 1));
   const unsigned reads = 1 + in.U16() % 20000u;
+  // Cycles from one read to the next, as a loader's loop would take.
+  const int32_t gap = 1 + in.Byte() % 64;
 
   // The image: the rest of the input from the start, and again where play
   // begins so that short inputs reach the position.
@@ -49,19 +53,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool inside = pos > 0 && pos < TapeImageSize;
   const bool tones = m.Config.zvuk > 0 && m.Config.turbo == 0;
   const int32_t pacing = m.PacingOn;
+  // The run starts here: the stream from cycle 0, reads `gap` cycles apart
+  // (a slice end whenever the budget runs out).
+  const int32_t piled = m.SoundLength;
+  StartSound(m);
+  m.SoundLength = m.StreamedLength = piled;
+  m.Cpu.Budget = m.SliceBudget = m.Cpu.Period = DefaultPeriod;
+  uint64_t elapsed = 0;
   for (unsigned r = 0; r < reads; ++r) {
     const int32_t before = m.SoundLength;
     const int32_t posBefore = m.TapePos;
+    m.Cpu.Budget -= gap;
     const uint8_t v = m.TapeInput();
+    if (m.Cpu.Budget <= 0) {
+      EndSliceSound(m);
+      m.Cpu.Budget = m.SliceBudget = m.Cpu.Period;
+    }
     FUZZ_CHECK(v == 0x00 || v == 0xFF, "answer " + std::to_string(v));
-    FUZZ_CHECK(m.SoundLength >= before && m.SoundLength <= SoundBufferSize,
-               "SoundLength " + std::to_string(before) + " -> " + std::to_string(m.SoundLength));
-    const int32_t added = m.SoundLength - before;
-    FUZZ_CHECK(added == 0 || (tones && (added == 18 || added == 36 || m.SoundLength == SoundBufferSize)),
-               "a tone of " + std::to_string(added) + " samples");
-    for (int32_t i = before; i < m.SoundLength; ++i)
-      FUZZ_CHECK(m.SoundBuffer[static_cast<size_t>(i)] == 0 || m.SoundBuffer[static_cast<size_t>(i)] == 240,
-                 "a tone sample of another level");
+    FUZZ_CHECK(m.SoundLength >= 0 && m.SoundLength <= SoundBufferSize, "SoundLength " + std::to_string(m.SoundLength));
+    elapsed += static_cast<uint64_t>(gap);
+    FUZZ_CHECK(m.Stream.Complete() <= elapsed / 45, "the stream ran ahead of the machine's time");
+    // Growth, or a full buffer made room by keeping only its newest.
+    if (m.SoundLength >= before) {
+      for (int32_t i = before; i < m.SoundLength; ++i) {
+        const uint8_t s = m.SoundBuffer[static_cast<size_t>(i)];
+        FUZZ_CHECK(s == 0 || (tones && s == 240), "a sample of another level: " + std::to_string(s));
+      }
+    }
     if (inside)
       FUZZ_CHECK(m.TapePos >= posBefore && m.TapePos <= posBefore + 1 && m.TapePos <= TapeImageSize,
                  "TapePos " + std::to_string(posBefore) + " -> " + std::to_string(m.TapePos));

@@ -234,7 +234,8 @@ void TapeSeeds() {
   Put("tapefile", "zero-directory", Bytes(400, 0));
 }
 
-// ---- tape player: where, position, mask, counts, turbo, zvuk, uspori, SoundLength, reads, image
+// ---- tape player: where, position, mask, counts, turbo, zvuk, uspori, SoundLength, reads, cycles
+// between reads (17, about the free ROM loader's), image
 Bytes Player(unsigned where, uint32_t pos, unsigned mask, unsigned turbo, unsigned zvuk, uint32_t sound, unsigned reads,
              const Bytes& image) {
   Bytes b;
@@ -248,6 +249,7 @@ Bytes Player(unsigned where, uint32_t pos, unsigned mask, unsigned turbo, unsign
   U8(b, 1);
   U32(b, sound);
   U16(b, reads);
+  U8(b, 16);  // 1 + 16 cycles between reads
   b.insert(b.end(), image.begin(), image.end());
   return b;
 }

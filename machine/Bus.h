@@ -53,6 +53,9 @@ struct MachineBus {
   // (they read Budget); every other access leaves it in a register.
   static bool TimedRead(uint16_t a) { return a == TapeAddress; }
   static bool TimedWrite(uint16_t a) { return a == SpeakerAddress; }
+  // The delay after CLI and PLP moves Budget without running cycles: the
+  // machine's time leaves those moves out.
+  static void BudgetJump(int32_t from, int32_t to) { MachineRef->BudgetMoves += int64_t{to} - from; }
   static uint8_t BusFetch(uint16_t a) { return lurak::BusFetch(a); }
   static uint8_t SliceHook() { return lurak::SliceHook(); }
 };

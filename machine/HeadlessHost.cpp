@@ -19,6 +19,10 @@ uint32_t HeadlessHost::Ticks() {
 
 void HeadlessHost::Sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+void HeadlessHost::SoundStream(const uint8_t* samples, size_t count) {
+  if (keepStream) stream.insert(stream.end(), samples, samples + count);
+}
+
 void HeadlessHost::ShowError(const std::string& text) { errors.push_back(text); }
 
 }  // namespace lurak

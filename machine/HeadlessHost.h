@@ -35,8 +35,13 @@ class HeadlessHost : public Host {
   void PresentFrame() override { ++frames; }
   void ShowError(const std::string& text) override;
   AudioOut& Audio() override { return audio; }
+  void SoundStream(const uint8_t* samples, size_t count) override;
 
   RecordingAudioOut audio;
+  // With keepStream, every sample of the machine's sound stream (a
+  // recording of the whole run, at any pace).
+  bool keepStream = false;
+  std::vector<uint8_t> stream;
   uint64_t frames = 0;
   std::vector<std::string> errors;  // every text the error box would show
 };

@@ -24,6 +24,10 @@ class AudioOut {
   }
   // Bytes handed over and not yet played; 0 when there is no device.
   virtual size_t Queued() const { return 0; }
+  // True while a device plays what it is given in real time, so that
+  // Queued() tells how much it holds; a device that only keeps the blocks
+  // (a recorder), or none, takes each block as it comes.
+  virtual bool Plays() const { return false; }
   virtual void Close() {}
 };
 
@@ -58,6 +62,12 @@ class Host {
   }
 
   virtual AudioOut& Audio() { return silent_; }
+  // Every sample of the machine's sound stream, in order, whatever the pace
+  // (handed over at slice ends): what a recording holds.
+  virtual void SoundStream(const uint8_t* samples, size_t count) {
+    (void)samples;
+    (void)count;
+  }
 
   // The start-up has read the settings file into the machine and loaded
   // nothing from it yet: a host may adjust the settings for its run here

@@ -46,6 +46,14 @@ void Settle(Machine& m, int key) {
   m.KeyChanged[key] = 0;
 }
 
+// Notes whether a person holds the key.
+void NoteUserKey(Machine& m, int key, uint8_t down) {
+  if (key < 0 || key > 255 || m.UserKeys[key] == down) return;
+  if (down && KeyMatrixIndex(key) < 0) return;
+  m.UserKeys[key] = down;
+  m.UserKeysHeld += down ? 1 : -1;
+}
+
 void SetKey(Machine& m, int key, uint8_t down) {
   if (key < 0 || key > 255) return;
   const bool running = m.RunState == ReqNone;
@@ -103,10 +111,16 @@ void FormKeyDown(Machine& m, int key) {
     }
     m.HostRef.CaptureWritten(CapturePath(m));
   }
+  NoteUserKey(m, key, 1);
   SetKey(m, key, 1);
 }
 
-void FormKeyUp(Machine& m, int key) { SetKey(m, key, 0); }
+void FormKeyUp(Machine& m, int key) {
+  NoteUserKey(m, key, 0);
+  SetKey(m, key, 0);
+}
+
+void PressKey(Machine& m, int key, bool down) { SetKey(m, key, down ? 1 : 0); }
 
 void KeysAtSliceEnd(Machine& m) {
   if (!m.KeysMoving) return;
@@ -130,6 +144,8 @@ void SettleKeys(Machine& m) {
 void ReleaseAllKeys(Machine& m) {
   for (int key = 0; key < 256; ++key)
     if (Eventual(m, key) != 0) SetKey(m, key, 0);
+  m.UserKeys.fill(0);
+  m.UserKeysHeld = 0;
 }
 
 }  // namespace lurak

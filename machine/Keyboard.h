@@ -20,6 +20,15 @@ int KeyMatrixIndex(int key);
 void FormKeyDown(Machine& m, int key);
 // The main window's key-up: the key goes up.
 void FormKeyUp(Machine& m, int key);
+// A key change of the program's own making (the typing queue, the runner's
+// scripted keys): as FormKeyDown and FormKeyUp, without the shortcuts, and
+// not a person's key, so the pace stays as it is.
+void PressKey(Machine& m, int key, bool down);
+// A person holds a key that the matrix reads (down by FormKeyDown and not
+// yet up): while one is, an unpaced run goes at the machine's own pace, so
+// that a press gives what a paced machine would make of it (one character,
+// and a key held on repeats at its normal rate).
+inline bool UserKeyHeld(const Machine& m) { return m.UserKeysHeld > 0; }
 // Every key that goes down must reach the matrix, however short the tap:
 // while the machine runs, a key that already changed since the last slice
 // end keeps its state until the next one, and the change waits (a press and

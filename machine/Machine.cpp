@@ -30,6 +30,9 @@ Machine::Machine(const Places& places, Host& h)
 void Machine::Renew() {
   State() = MachineState{};
   Debug.RenewRun();
+  Pace = PaceSchedule{};
+  PacedCycles = 0;
+  Queue = SoundQueue{};
   Memory.fill(0xFF);
   std::fill_n(TapeImage.get(), TapeImageSize, uint8_t{0});
   std::fill_n(SoundBuffer.get(), SoundBufferSize, uint8_t{0});

@@ -11,6 +11,9 @@
 #include "cpu/CpuState.h"
 #include "debug/Debugger.h"
 #include "machine/Host.h"
+#include "machine/PaceSchedule.h"
+#include "machine/SampleStream.h"
+#include "machine/SoundQueue.h"
 #include "machine/Typing.h"
 #include "media/Places.h"
 #include "media/Settings.h"
@@ -64,13 +67,24 @@ struct MachineState {
   uint8_t TapeHighCount = 0;
   TapeDirectoryBytes TapeDirectory{};  // the tape dialog's copy
 
-  // Speaker sound (the samples themselves are Machine::SoundBuffer)
+  // Machine time: the cycles of the run's slices before the current one,
+  // Budget at the current slice's start, and Budget's moves in it other
+  // than charging (the delay after CLI and PLP).
+  uint64_t RunCycles = 0;
+  int32_t SliceBudget = 0;
+  int64_t BudgetMoves = 0;
+
+  // Speaker sound: the level and the stream of samples in machine time;
+  // its samples not yet handed to the device are Machine::SoundBuffer's
+  // first SoundLength.
   uint8_t SpeakerLevel = 0;
-  int32_t LastWriteBudget = 0;
+  SampleStream Stream;
   int32_t SoundLength = 0;
   // How many of the first SoundLength samples earlier, unpaced slices left
   // behind; the rest are the current slice's own.
   int32_t PiledSamples = 0;
+  // How many of the first SoundLength samples the host's stream has had.
+  int32_t StreamedLength = 0;
 
   // Keyboard
   std::array<uint8_t, 256> KeyState{};
@@ -82,6 +96,10 @@ struct MachineState {
   // False when no key has changed since the last slice end and none waits:
   // the slice end then has nothing to walk.
   bool KeysMoving = false;
+  // The matrix keys a person holds (FormKeyDown without its FormKeyUp), and
+  // how many: while any is held an unpaced run goes at the machine's pace.
+  std::array<uint8_t, 256> UserKeys{};
+  int32_t UserKeysHeld = 0;
   // Slices are numbered from 1 on; the matrix notes the number of the slice
   // that last read each keyboard address (0: never), by its index in
   // KeyboardAddresses. Typed text waits for these reads.
@@ -132,6 +150,13 @@ struct Machine : MachineState {
   MemoryArray& Memory = MachineMemory;
   std::unique_ptr<uint8_t[]> TapeImage;    // TapeImageSize bytes
   std::unique_ptr<uint8_t[]> SoundBuffer;  // SoundBufferSize bytes
+
+  // The host's side of the pace and the sound, not the emulated machine's:
+  // the paced slices' schedule (with the cycles of the slice that just
+  // ended) and the device's queue.
+  PaceSchedule Pace;
+  uint64_t PacedCycles = 0;
+  SoundQueue Queue;
 
   // Breakpoints, watchpoints and steps (debug/Debugger.h); with nothing
   // set the machine runs its normal core.

@@ -17,22 +17,11 @@ namespace lurak {
 
 namespace {
 
-constexpr uint32_t PacedSliceMs = 15;
-// A slice of 20000 cycles carries up to 20 ms of sound but is paced to 15 ms,
-// so a continuous tone would run ahead of the device more at every slice; the
-// paced slice also waits while the device holds more than MaxQueuedSamples.
-// A device whose queue does not drain must not hold the machine still.
-constexpr uint32_t MaxQueueWaitMs = 100;
-
-void WaitForSoundQueue(Machine& m) {
-  AudioOut& audio = m.HostRef.Audio();
-  uint32_t waited = 0;
-  for (size_t queued = audio.Queued(); queued > MaxQueuedSamples && waited < MaxQueueWaitMs; queued = audio.Queued()) {
-    const uint32_t excessMs = static_cast<uint32_t>((queued - MaxQueuedSamples) * 1000 / SampleRate);
-    const uint32_t ms = std::clamp<uint32_t>(excessMs, 1, MaxQueueWaitMs - waited);
-    m.HostRef.Sleep(ms);
-    waited += ms;
-  }
+// The one place where a paced slice end sleeps: until the slice's deadline
+// on the machine's clock (machine/PaceSchedule.h).
+void SleepToDeadline(Machine& m, uint64_t sliceCycles) {
+  const uint32_t ms = m.Pace.SliceEnd(m.HostRef.Ticks(), m.SliceStartTick, sliceCycles);
+  if (ms > 0) m.HostRef.Sleep(ms);
 }
 
 // The debugger has stopped the machine: the picture shows memory as it
@@ -126,10 +115,8 @@ void BeginRun(Machine& m) {
   m.HostRef.SetToolbarRunning(true);
   CpuReset<MachineBus>(m.Cpu);
   SettleKeys(m);
-  m.SpeakerLevel = 0;
-  m.LastWriteBudget = m.Cpu.Period;
-  m.SoundLength = 0;
-  m.PiledSamples = 0;
+  StartSound(m);
+  m.Pace.Restart();
   m.SliceStartTick = m.HostRef.Ticks();
 }
 
@@ -151,17 +138,30 @@ bool SliceEndOutput(Machine& m) {
     m.Debug.cyclesSinceStop += static_cast<uint64_t>(int64_t{m.Debug.normalStartBudget} - m.Cpu.Budget);
     m.Debug.normalStartBudget = m.Cpu.Period;
   }
+  // The sound stream up to the slice's last cycle, whatever the pace.
+  const uint64_t sliceStart = m.RunCycles;
+  EndSliceSound(m);
   // Both pacing tests see PacingOn as the slice left it: a fast tape read in
   // this slice skips the flush and the sleep; it is restored only afterwards.
-  const bool paced = m.PacingOn == 1;
-  if (paced) FlushSound(m);
+  // A key a person holds paces an unpaced slice all the same.
+  const bool paced = m.PacingOn == 1 || UserKeyHeld(m);
+  if (paced) {
+    FlushSound(m);
+  } else {
+    // The device and the schedule start afresh at the next paced slice end.
+    m.Queue.Restart();
+    m.Pace.Restart();
+  }
   // What an unpaced slice leaves in the buffer waits for a paced slice end.
   m.PiledSamples = m.SoundLength;
   RenderScreen(m);
+  m.PacedCycles = m.RunCycles - sliceStart;
   return paced;
 }
 
 void SliceEndInput(Machine& m) {
+  // The core refills Budget to Period after the hook.
+  m.SliceBudget = m.Cpu.Period;
   m.PacingOn = m.Config.uspori;
   KeysAtSliceEnd(m);
   m.Typing.SliceEnd(m);
@@ -169,13 +169,11 @@ void SliceEndInput(Machine& m) {
 }
 
 uint8_t CpuLoop(Machine& m) {
-  if (SliceEndOutput(m)) {
-    const uint32_t elapsed = m.HostRef.Ticks() - m.SliceStartTick;
-    if (elapsed < PacedSliceMs) m.HostRef.Sleep(PacedSliceMs - elapsed);
-    WaitForSoundQueue(m);
-  }
+  if (SliceEndOutput(m)) SleepToDeadline(m, m.PacedCycles);
   SliceEndInput(m);
   m.HostRef.ProcessMessages();
+  // A snapshot loaded in the events may have brought another Period.
+  m.SliceBudget = m.Cpu.Period;
   m.SliceStartTick = m.HostRef.Ticks();
   // A breakpoint set or cleared, or a step asked for, changes the core at
   // this slice end.

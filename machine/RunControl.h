@@ -32,10 +32,14 @@ void BeginRun(Machine& m);
 uint8_t CpuLoop(Machine& m);
 // The slice hook's own work around its pacing wait, the same for the nested
 // run and for RunSlice (machine/SliceStep.h). First: the debugger's cycle
-// count, the slice's sound handed to the device (paced slices only), the
-// picture; returns whether the slice was paced (PacingOn as the slice left
-// it). Then, after the wait: PacingOn restored from the settings, waiting
-// key changes, the typing queue, the next slice's number.
+// count, the sound stream counted to the slice's end and its new samples
+// handed to the host's stream (every slice), the buffer handed to the
+// device (paced slices only), the picture; returns whether the slice was
+// paced (PacingOn as the slice left it, or a key a person holds), and
+// leaves the slice's cycles in PacedCycles for the wait (the nested run's
+// is SleepToDeadline, on Machine::Pace). Then, after the wait: PacingOn
+// restored from the settings, waiting key changes, the typing queue, the
+// next slice's number.
 bool SliceEndOutput(Machine& m);
 void SliceEndInput(Machine& m);
 // The Stop and Reset buttons; reachable only while running (from the slice

@@ -9,7 +9,10 @@
 //
 // A tape tone (a short burst of fixed samples) takes the place of the
 // level's samples from the sample that holds the tape read that starts it;
-// the next tone cuts off what is left of the one before.
+// tones always play whole: one that comes while another plays follows it
+// at once, and of several that come meanwhile only the newest waits (so a
+// loader that reads faster than its tones last hears them back to back,
+// never more than one tone behind its reads).
 //
 // The stream's state is a plain value (the same flips at the same cycles
 // give the same samples); the samples go to a sink, Out, with
@@ -66,9 +69,16 @@ class SampleStream {
   template <class Out>
   void Tone(uint64_t now, bool high, const uint8_t* tone, size_t count, Out& out) {
     AdvanceTo(now, high, out);
-    toneStart_ = time_ / CyclesPerSample;
-    toneLength_ = static_cast<uint8_t>(std::min(count, MaxTone));
-    std::copy(tone, tone + toneLength_, tone_.begin());
+    const uint64_t sample = time_ / CyclesPerSample;
+    const uint8_t length = static_cast<uint8_t>(std::min(count, MaxTone));
+    if (toneLength_ == 0 || sample >= toneStart_ + toneLength_) {
+      toneStart_ = sample;
+      toneLength_ = length;
+      std::copy(tone, tone + length, tone_.begin());
+    } else {
+      nextLength_ = length;
+      std::copy(tone, tone + length, next_.begin());
+    }
   }
 
   bool operator==(const SampleStream&) const = default;
@@ -77,19 +87,29 @@ class SampleStream {
   // `count` samples from `first` on, each the tone's where a tone covers it.
   template <class Out>
   void Emit(uint64_t first, uint8_t value, uint64_t count, Out& out) {
-    const uint64_t toneEnd = toneStart_ + toneLength_;
-    if (toneLength_ == 0 || first >= toneEnd || first + count <= toneStart_) {
-      if (count > 0) out.Put(value, count);
-      if (first >= toneEnd) toneLength_ = 0;  // played out
-      return;
-    }
-    const uint64_t last = first + count;
-    if (first < toneStart_) out.Put(value, toneStart_ - first);
-    const uint64_t from = std::max(first, toneStart_), to = std::min(last, toneEnd);
-    for (uint64_t k = from; k < to; ++k) out.Put(tone_[static_cast<size_t>(k - toneStart_)], 1);
-    if (last > toneEnd) {
-      out.Put(value, last - toneEnd);
-      toneLength_ = 0;
+    while (count > 0) {
+      const uint64_t toneEnd = toneStart_ + toneLength_;
+      if (toneLength_ == 0 || first + count <= toneStart_) {
+        out.Put(value, count);
+        return;
+      }
+      if (first >= toneEnd) {
+        // Played out: the waiting tone follows at once.
+        toneStart_ = toneEnd;
+        toneLength_ = nextLength_;
+        tone_ = next_;
+        nextLength_ = 0;
+        continue;
+      }
+      if (first < toneStart_) {
+        out.Put(value, toneStart_ - first);
+        count -= toneStart_ - first;
+        first = toneStart_;
+      }
+      const uint64_t to = std::min(first + count, toneEnd);
+      for (uint64_t k = first; k < to; ++k) out.Put(tone_[static_cast<size_t>(k - toneStart_)], 1);
+      count -= to - first;
+      first = to;
     }
   }
 
@@ -98,6 +118,8 @@ class SampleStream {
   uint64_t toneStart_ = 0;   // the sample of the tone's first
   uint8_t toneLength_ = 0;   // 0: no tone
   std::array<uint8_t, MaxTone> tone_{};
+  uint8_t nextLength_ = 0;  // the tone that follows it (0: none)
+  std::array<uint8_t, MaxTone> next_{};
 };
 
 }  // namespace lurak

@@ -4,48 +4,97 @@
 #include <algorithm>
 #include <cstring>
 
+#include "machine/SoundQueue.h"
+
 namespace lurak {
 
-void AppendSamples(Machine& m, uint8_t value, int32_t count) {
-  // With pacing off nothing is handed to the device, and a long enough
-  // stretch fills the buffer: what does not fit is dropped.
-  const int32_t room = SoundBufferSize - std::clamp(m.SoundLength, 0, SoundBufferSize);
-  const int32_t n = std::min(count, room);
-  if (n <= 0) return;
-  std::memset(m.SoundBuffer.get() + (SoundBufferSize - room), value, static_cast<size_t>(n));
-  m.SoundLength = SoundBufferSize - room + n;
+namespace {
+
+// What a full buffer keeps: the newest samples, as many as a paced slice
+// end could hand to the device after an unpaced stretch.
+constexpr int32_t KeptWhenFull = static_cast<int32_t>(SoundQueue::Target);
+
+// The samples the host's stream has not had yet.
+void StreamNewSamples(Machine& m) {
+  const int32_t from = std::clamp(m.StreamedLength, 0, m.SoundLength);
+  if (m.SoundLength > from)
+    m.HostRef.SoundStream(m.SoundBuffer.get() + from, static_cast<size_t>(m.SoundLength - from));
+  m.StreamedLength = m.SoundLength;
+}
+
+// The stream's samples into the buffer.
+struct BufferOut {
+  Machine& m;
+  void Put(uint8_t value, uint64_t count) { AppendSamples(m, value, static_cast<int64_t>(count)); }
+};
+
+}  // namespace
+
+uint64_t RunCycle(const Machine& m) {
+  const int64_t inSlice = int64_t{m.SliceBudget} - m.Cpu.Budget + m.BudgetMoves;
+  return m.RunCycles + static_cast<uint64_t>(std::max<int64_t>(inSlice, 0));
+}
+
+void AppendSamples(Machine& m, uint8_t value, int64_t count) {
+  m.SoundLength = std::clamp(m.SoundLength, 0, SoundBufferSize);
+  while (count > 0) {
+    if (m.SoundLength == SoundBufferSize) {
+      // Only pacing off lets the buffer fill (or a slice of very many
+      // cycles): the host's stream gets everything, the device would get
+      // only the newest.
+      StreamNewSamples(m);
+      std::memmove(m.SoundBuffer.get(), m.SoundBuffer.get() + (SoundBufferSize - KeptWhenFull),
+                   static_cast<size_t>(KeptWhenFull));
+      m.PiledSamples = std::max(0, m.PiledSamples - (SoundBufferSize - KeptWhenFull));
+      m.SoundLength = m.StreamedLength = KeptWhenFull;
+    }
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>(count, SoundBufferSize - m.SoundLength));
+    std::memset(m.SoundBuffer.get() + m.SoundLength, value, static_cast<size_t>(n));
+    m.SoundLength += n;
+    count -= n;
+  }
 }
 
 void Machine::SpeakerWrite() {
-  // Budget already counts the writing instruction. The samples describe the
-  // stretch since the previous write, at the level the speaker held then;
-  // the flip follows.
-  const int32_t b = Cpu.Budget;
-  const int64_t d = static_cast<int64_t>(LastWriteBudget) - b;
-  const int64_t n = d / CyclesPerSample + 1;  // integer division truncates toward zero
-  if (n > 0) AppendSamples(*this, SpeakerLevel, static_cast<int32_t>(std::min<int64_t>(n, SoundBufferSize)));
-  LastWriteBudget = b;
+  // The level held since the last write counts up to this write's cycle
+  // (Budget already counts the writing instruction); the flip follows.
+  BufferOut out{*this};
+  Stream.AdvanceTo(RunCycle(*this), SpeakerLevel != 0, out);
   SpeakerLevel ^= 0xFF;
 }
 
-void OpenSound(Machine& m) { m.HostRef.Audio().Open(); }
-
-void FlushSound(Machine& m) {
-  AudioOut& audio = m.HostRef.Audio();
-  // After an unpaced stretch the buffer may hold seconds of sound that the
-  // device would play long after the fact, and the pacing wait would hold
-  // the machine back until it had. Only its newest part is kept: the older
-  // samples are dropped so that the device holds no more than about 60 ms.
-  const size_t length = static_cast<size_t>(std::clamp(m.SoundLength, 0, SoundBufferSize));
-  const size_t piled = static_cast<size_t>(std::clamp(m.PiledSamples, 0, static_cast<int32_t>(length)));
-  const size_t queued = audio.Queued() + (length - piled);
-  const size_t keep = queued < MaxQueuedSamples ? std::min(piled, MaxQueuedSamples - queued) : 0;
-  const size_t drop = piled - keep;
-  // A slice without samples hands over an empty block all the same.
-  audio.Write(m.SoundBuffer.get() + drop, length - drop);
-  m.LastWriteBudget = m.Cpu.Period;
+void StartSound(Machine& m) {
+  m.SpeakerLevel = 0;
+  m.Stream = SampleStream{};
+  m.RunCycles = 0;
+  m.SliceBudget = m.Cpu.Budget;
+  m.BudgetMoves = 0;
   m.SoundLength = 0;
   m.PiledSamples = 0;
+  m.StreamedLength = 0;
+}
+
+void EndSliceSound(Machine& m) {
+  const uint64_t end = RunCycle(m);
+  BufferOut out{m};
+  m.Stream.AdvanceTo(end, m.SpeakerLevel != 0, out);
+  m.RunCycles = end;
+  m.BudgetMoves = 0;
+  StreamNewSamples(m);
+}
+
+void OpenSound(Machine& m) {
+  m.HostRef.Audio().Open();
+  m.Queue.Restart();
+}
+
+void FlushSound(Machine& m) {
+  const int32_t length = std::clamp(m.SoundLength, 0, SoundBufferSize);
+  m.Queue.HandOver(m.HostRef.Audio(), m.SoundBuffer.get(), static_cast<size_t>(length),
+                   static_cast<size_t>(std::clamp(m.PiledSamples, 0, length)), m.HostRef.Ticks());
+  m.SoundLength = 0;
+  m.PiledSamples = 0;
+  m.StreamedLength = 0;
 }
 
 void CloseSound(Machine& m) { m.HostRef.Audio().Close(); }

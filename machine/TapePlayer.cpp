@@ -5,6 +5,8 @@
 // tape advances only as fast as the program polls, so no clock is needed.
 #include "machine/TapePlayer.h"
 
+#include <array>
+
 #include "machine/Sound.h"
 
 namespace lurak {
@@ -44,9 +46,26 @@ uint8_t Machine::TapeInput() {
 }
 
 void AppendTapeTone(Machine& m, bool bit) {
-  const int32_t half = bit ? 18 : 9;
-  AppendSamples(m, 0, half);
-  AppendSamples(m, 240, half);
+  // Half low, half at 240: 36 samples for a 1, 18 for a 0, from the sample
+  // of this read on (the read is timed: Budget is this instruction's).
+  static constexpr auto Tone = [] {
+    std::array<uint8_t, SampleStream::MaxTone> t{};
+    for (size_t i = SampleStream::MaxTone / 2; i < t.size(); ++i) t[i] = 240;
+    return t;
+  }();
+  static constexpr auto ShortTone = [] {
+    std::array<uint8_t, SampleStream::MaxTone / 2> t{};
+    for (size_t i = t.size() / 2; i < t.size(); ++i) t[i] = 240;
+    return t;
+  }();
+  struct Out {
+    Machine& m;
+    void Put(uint8_t value, uint64_t count) { AppendSamples(m, value, static_cast<int64_t>(count)); }
+  } out{m};
+  if (bit)
+    m.Stream.Tone(RunCycle(m), m.SpeakerLevel != 0, Tone.data(), Tone.size(), out);
+  else
+    m.Stream.Tone(RunCycle(m), m.SpeakerLevel != 0, ShortTone.data(), ShortTone.size(), out);
 }
 
 void LoadTapeImage(Machine& m, const std::string& path) { LoadTapeImage(m.TapeImage.get(), path); }

@@ -14,7 +14,8 @@
 
 namespace lurak {
 
-// One bit's tone into the sample buffer.
+// One bit's tone into the sound stream, from the sample of the current
+// cycle on (cutting off what is left of the tone before).
 void AppendTapeTone(Machine& m, bool bit);
 
 // Reads up to TapeImageSize bytes into TapeImage (cleared beyond a shorter

@@ -103,11 +103,11 @@ TypingQueue::Addresses TypingQueue::AddressesOf(const TypedKey& k) const {
 
 void TypingQueue::SetKeys(Machine& m, const TypedKey& k, bool down) {
   if (down) {
-    if (k.shift) FormKeyDown(m, VkShift);
-    FormKeyDown(m, k.key);
+    if (k.shift) PressKey(m, VkShift, true);
+    PressKey(m, k.key, true);
   } else {
-    FormKeyUp(m, k.key);
-    if (k.shift) FormKeyUp(m, VkShift);
+    PressKey(m, k.key, false);
+    if (k.shift) PressKey(m, VkShift, false);
   }
   settled_ = false;
   target_ = k;

@@ -46,7 +46,6 @@ QtHost::QtHost(TfrmMain& form) : form_(form), picture_(256, 256, QImage::Format_
   heldBack_.setSingleShot(true);
   QObject::connect(&heldBack_, &QTimer::timeout, [this] { Present(Ticks()); });
   audio_ = std::make_unique<lurak::SdlAudioOut>();
-  tee_ = std::make_unique<RecordingTee>(*audio_, *this);
   gate_ = std::make_unique<EventGate>();
 }
 
@@ -124,20 +123,15 @@ void QtHost::ShowFileError(const std::string& text, const std::string& path) {
   form_.ShowFileError(text, QFile::decodeName(path.c_str()));
 }
 
-lurak::AudioOut& QtHost::Audio() { return *tee_; }
+lurak::AudioOut& QtHost::Audio() { return *audio_; }
 
-void QtHost::RecordingTee::Write(const uint8_t* samples, size_t count) {
-  device_.Write(samples, count);
-  if (!host_.recording_ || count == 0) return;
-  std::vector<uint8_t>& kept = host_.recorded_;
-  const size_t n = std::min(count, MaxRecordedSamples - std::min(kept.size(), MaxRecordedSamples));
-  kept.insert(kept.end(), samples, samples + n);
+void QtHost::SoundStream(const uint8_t* samples, size_t count) {
+  if (!recording_ || count == 0) return;
+  const size_t n = std::min(count, MaxRecordedSamples - std::min(recorded_.size(), MaxRecordedSamples));
+  recorded_.insert(recorded_.end(), samples, samples + n);
 }
 
-void QtHost::SetAudioDevice(std::unique_ptr<lurak::AudioOut> device) {
-  audio_ = std::move(device);
-  tee_ = std::make_unique<RecordingTee>(*audio_, *this);
-}
+void QtHost::SetAudioDevice(std::unique_ptr<lurak::AudioOut> device) { audio_ = std::move(device); }
 
 void QtHost::StartRecording() {
   recorded_.clear();

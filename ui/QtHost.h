@@ -43,6 +43,8 @@ class QtHost : public lurak::Host {
   // The error's text, and below it the file and, for a ROM image, a hint.
   void ShowFileError(const std::string& text, const std::string& path) override;
   lurak::AudioOut& Audio() override;
+  // The machine's sound stream: kept while recording.
+  void SoundStream(const uint8_t* samples, size_t count) override;
 
   void SettingsRead() override;
   void SetCaption(const std::string& caption) override;
@@ -59,8 +61,9 @@ class QtHost : public lurak::Host {
   // The last presented picture, 256 x 256, black before the first one.
   const QImage& Picture() const { return picture_; }
 
-  // Sound recording: from Start on, every block the device is given is
-  // also kept, up to MaxRecordedSamples; Take hands them over and stops.
+  // Sound recording: from Start on, every sample of the machine's sound
+  // stream is kept (at any pace, fast mode included), up to
+  // MaxRecordedSamples; Take hands them over and stops.
   void StartRecording();
   std::vector<uint8_t> TakeRecording();
   size_t RecordedSamples() const { return recorded_.size(); }
@@ -82,21 +85,7 @@ class QtHost : public lurak::Host {
   bool presentedOnce_ = false;
   QTimer heldBack_;
   std::unique_ptr<EventGate> gate_;
-  // The device, and in front of it what the recording keeps.
-  class RecordingTee : public lurak::AudioOut {
-   public:
-    RecordingTee(lurak::AudioOut& device, QtHost& host) : device_(device), host_(host) {}
-    void Open() override { device_.Open(); }
-    void Write(const uint8_t* samples, size_t count) override;
-    size_t Queued() const override { return device_.Queued(); }
-    void Close() override { device_.Close(); }
-
-   private:
-    lurak::AudioOut& device_;
-    QtHost& host_;
-  };
   std::unique_ptr<lurak::AudioOut> audio_;
-  std::unique_ptr<RecordingTee> tee_;
   bool recording_ = false;
   std::vector<uint8_t> recorded_;
 };

@@ -35,7 +35,6 @@ TEST(Bus, SpeakerWritesFlipAndLeaveMemoryAlone) {
   Machine m(".", host);
   test::LoadProgram(m, {});
   m.Cpu.Budget = m.Cpu.Period;
-  m.LastWriteBudget = m.Cpu.Period;
   const uint8_t before = m.SpeakerLevel;
   BusWrite(SpeakerAddress, 0x00);
   EXPECT_EQ(m.SpeakerLevel, before ^ 0xFF);

@@ -22,12 +22,15 @@ class FakeAudio : public AudioOut {
   void Open() override;
   void Write(const uint8_t* samples, size_t count) override;
   size_t Queued() const override;
+  bool Plays() const override { return plays; }
   void Close() override;
 
   std::vector<std::vector<uint8_t>> blocks;
   // Samples the device holds at the moment of a write are played at
   // 22050 per second of the fake clock.
   bool draining = true;
+  // A device that plays (and queues), or one that keeps the blocks only.
+  bool plays = true;
 
  private:
   FakeHost& host_;
@@ -62,6 +65,9 @@ class FakeHost : public QuietHost {
     errors.push_back(text);
   }
   AudioOut& Audio() override { return audio; }
+  void SoundStream(const uint8_t* samples, size_t count) override {
+    stream.insert(stream.end(), samples, samples + count);
+  }
   void SetCaption(const std::string& c) override {
     Log("caption");
     caption = c;
@@ -103,6 +109,7 @@ class FakeHost : public QuietHost {
   std::string caption;
   std::string statusText;
   FakeAudio audio;
+  std::vector<uint8_t> stream;  // every sample of the machine's stream
 };
 
 inline void FakeAudio::Open() { host_.Log("open"); }

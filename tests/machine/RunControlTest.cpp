@@ -37,22 +37,31 @@ bool Has(const std::vector<std::string>& v, const std::string& prefix) {
   return std::any_of(v.begin(), v.end(), [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
 }
 
+// A slice of 20,000 cycles as the core leaves it at the slice end.
+void EndOfASlice(Machine& m, int32_t cycles = 20000) {
+  m.SliceBudget = m.Cpu.Period;
+  m.Cpu.Budget = m.Cpu.Period - cycles;
+}
+
 TEST(SliceHook, PacedSliceRunsItsStepsInOrder) {
   FakeHost host;
   Machine m(".", host);
   test::LoadProgram(m, {});
   m.Config.uspori = 1;
   m.PacingOn = 1;
-  m.SoundLength = 7;
+  AppendSamples(m, 9, 7);
   m.SliceStartTick = host.now;
+  EndOfASlice(m, 0);
   host.renderCost = 4;
   host.log.clear();
   m.RunState = ReqNone;
   EXPECT_EQ(CpuLoop(m), ReqNone);
-  const std::vector<std::string> want = {"write 7", "present", "ticks", "sleep 11", "messages", "ticks"};
+  // The device's queue is empty: it is filled up to its target at once.
+  const std::vector<std::string> want = {"ticks", "write 1102", "present", "ticks", "sleep 11", "messages", "ticks"};
   EXPECT_EQ(host.log, want);
   EXPECT_EQ(m.SliceStartTick, host.now);
   EXPECT_EQ(m.SoundLength, 0);
+  EXPECT_EQ(host.stream, std::vector<uint8_t>(7, 9));
 }
 
 TEST(SliceHook, ReturnsRunState) {
@@ -77,7 +86,9 @@ struct PacingCase {
 
 class PacingTest : public ::testing::TestWithParam<PacingCase> {};
 
-TEST_P(PacingTest, SleepsOnlyWhenPacedAndNeverEndsAPacedSliceEarly) {
+// The first paced slice of 20,000 cycles ends 20 ms (20.16) after its start,
+// and never sooner than 15 ms; unpaced slices never sleep.
+TEST_P(PacingTest, SleepsToTheSlicesDeadlineOnlyWhenPaced) {
   const PacingCase& c = GetParam();
   FakeHost host;
   Machine m(".", host);
@@ -85,59 +96,152 @@ TEST_P(PacingTest, SleepsOnlyWhenPacedAndNeverEndsAPacedSliceEarly) {
   m.Config.uspori = c.uspori;
   m.PacingOn = c.pacingOn;
   m.SliceStartTick = host.now + static_cast<uint32_t>(c.startOffset);
-  const uint32_t start = host.now;
+  EndOfASlice(m);
   host.renderCost = c.emulateMs;
-  uint32_t endOfSleep = 0;
-  host.onMessages = [&] { endOfSleep = host.now; };
   CpuLoop(m);
   EXPECT_EQ(Has(host.log, "write"), c.flushes);
   EXPECT_EQ(host.sleeps, c.sleeps);
   EXPECT_EQ(m.PacingOn, c.uspori);
-  if (c.pacingOn == 1 && c.startOffset == 0) {
-    EXPECT_GE(endOfSleep - start, 15u);
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PacingTest,
-    ::testing::Values(PacingCase{"Instant", 1, 1, 0, 0, true, {15}}, PacingCase{"FiveMs", 1, 1, 5, 0, true, {10}},
-                      PacingCase{"FourteenMs", 1, 1, 14, 0, true, {1}}, PacingCase{"FifteenMs", 1, 1, 15, 0, true, {}},
+    ::testing::Values(PacingCase{"Instant", 1, 1, 0, 0, true, {20}}, PacingCase{"FiveMs", 1, 1, 5, 0, true, {15}},
+                      PacingCase{"FourteenMs", 1, 1, 14, 0, true, {6}}, PacingCase{"TwentyMs", 1, 1, 20, 0, true, {}},
                       PacingCase{"Slow", 1, 1, 40, 0, true, {}}, PacingCase{"Unpaced", 0, 0, 0, 0, false, {}},
                       PacingCase{"HandEditedTwo", 2, 2, 0, 0, false, {}},
                       PacingCase{"LiftedByTheTape", 1, 0, 0, 0, false, {}},
-                      PacingCase{"StartTickAhead", 1, 1, 0, 5, true, {}}),
+                      // A start ahead of the clock cannot be (one clock
+                      // serves both): the slice started now at the latest.
+                      PacingCase{"StartTickAhead", 1, 1, 0, 5, true, {20}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST(SliceHook, ContinuousSoundDoesNotRunAheadOfTheDevice) {
+// 0200 STA $8800 / LDX #$C7 / DEX / BNE -3 / NOP / JMP $0200: a tone of
+// 1,004 cycles a half period; and 0200 JMP $0200, silence.
+const std::vector<uint8_t> Tone = {0x8D, 0x00, 0x88, 0xA2, 0xC7, 0xCA, 0xD0, 0xFD, 0xEA, 0x4C, 0x00, 0x02};
+const std::vector<uint8_t> Idle = {0x4C, 0x00, 0x02};
+
+void LoadCode(Machine& m, const std::vector<uint8_t>& code) {
+  test::LoadProgram(m, {});
+  std::copy(code.begin(), code.end(), m.Memory.begin() + 0x0200);
+}
+
+// The machine's clock over a whole paced run, through the real run loop:
+// 200 slices take 200 x 20,000 / 992,250 s (4,031 ms), silent or sounding,
+// whatever the events cost and whether or not the device drains; every
+// slice takes its 15 ms at least.
+TEST(Run, APacedRunHoldsTheMachinesClockWithAndWithoutSound) {
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>& program;
+    uint32_t eventsMs;  // what each slice end's event delivery costs
+    bool draining;
+  };
+  for (const Case& c : {Case{"silent", Idle, 0, true}, Case{"sounding", Tone, 0, true},
+                        Case{"busy events", Tone, 3, true}, Case{"a device that never plays", Tone, 1, false}}) {
+    SCOPED_TRACE(c.name);
+    FakeHost host;
+    Machine m(".", host);
+    LoadCode(m, c.program);
+    m.Config.uspori = 1;
+    m.PacingOn = 1;
+    host.logging = false;
+    host.audio.draining = c.draining;
+    int slices = 0;
+    uint32_t last = host.now;
+    std::vector<uint32_t> sliceMs;
+    host.onMessages = [&] {
+      sliceMs.push_back(host.now - last);
+      host.now += c.eventsMs;
+      last = host.now;
+      if (++slices == 200) Stop(m);
+    };
+    const uint32_t start = host.now;
+    lurak::Run(m);
+    const double want = static_cast<double>(m.RunCycles) * 1000.0 / 992250.0;
+    EXPECT_NEAR(static_cast<double>(host.now - start), want, 2.0 + c.eventsMs);
+    for (uint32_t ms : sliceMs) ASSERT_GE(ms + c.eventsMs, 15u);
+    EXPECT_EQ(m.Queue.Underruns(), 0u);
+  }
+}
+
+// A continuous tone: after every hand-over the device holds about 50 ms,
+// within 40 to 60, and never runs dry.
+TEST(Run, TheDevicePlaysTheStreamWithASmallSteadyQueue) {
   FakeHost host;
   Machine m(".", host);
-  test::LoadProgram(m, {});
+  LoadCode(m, Tone);
   m.Config.uspori = 1;
   m.PacingOn = 1;
   host.logging = false;
-  m.SliceStartTick = host.now;
-  size_t maxQueued = 0;
-  host.onMessages = [&] { maxQueued = std::max(maxQueued, host.audio.Queued()); };
-  for (int slice = 0; slice < 200; ++slice) {
-    const uint32_t start = m.SliceStartTick;
-    m.SoundLength = 441;  // 20 ms of sound per 15 ms slice
-    host.sleeps.clear();
+  int slices = 0;
+  size_t least = SIZE_MAX, most = 0;
+  host.onMessages = [&] {
+    if (slices > 2) {
+      least = std::min(least, host.audio.Queued());
+      most = std::max(most, host.audio.Queued());
+    }
+    if (++slices == 500) Stop(m);
+  };
+  lurak::Run(m);
+  // Measured after the sleep: the queue as the next slice finds it.
+  EXPECT_GE(least, 22050u * 25 / 1000);
+  EXPECT_LE(most, 22050u * 60 / 1000);
+  EXPECT_EQ(m.Queue.Underruns(), 0u);
+  // The device was given the stream, as it is once it has filled its queue.
+  size_t played = 0;
+  for (const auto& block : host.audio.blocks) played += block.size();
+  EXPECT_NEAR(static_cast<double>(played), static_cast<double>(host.stream.size()), 1102.0 + 60.0);
+}
+
+// A key a person holds paces an unpaced run, so that a press is seen as
+// long as a paced machine would see it; a key typed by the typing queue
+// does not, and neither does a key no matrix bit reads.
+TEST(SliceHook, AKeyAPersonHoldsPacesAnUnpacedSlice) {
+  struct Case {
+    const char* name;
+    void (*press)(Machine&);
+    void (*release)(Machine&);
+    bool paced;
+  };
+  for (const Case& c : {
+           Case{"a person's key", [](Machine& m) { FormKeyDown(m, 'A'); }, [](Machine& m) { FormKeyUp(m, 'A'); }, true},
+           Case{"Shift alone", [](Machine& m) { FormKeyDown(m, VkShift); }, [](Machine& m) { FormKeyUp(m, VkShift); },
+                true},
+           Case{"lost focus", [](Machine& m) { FormKeyDown(m, 'A'); }, [](Machine& m) { ReleaseAllKeys(m); }, true},
+           Case{"typed", [](Machine& m) { PressKey(m, 'A', true); }, [](Machine& m) { PressKey(m, 'A', false); },
+                false},
+           Case{"no matrix key", [](Machine& m) { FormKeyDown(m, VkF9); }, [](Machine& m) { FormKeyUp(m, VkF9); },
+                false},
+       }) {
+    SCOPED_TRACE(c.name);
+    FakeHost host;
+    Machine m(".", host);
+    test::LoadProgram(m, {});
+    m.Config.uspori = 0;
+    m.PacingOn = 0;
+    m.RunState = ReqNone;
+    m.SliceStartTick = host.now;
+    c.press(m);
+    EndOfASlice(m);
     CpuLoop(m);
-    uint32_t slept = 0;
-    for (uint32_t s : host.sleeps) slept += s;
-    ASSERT_GE(slept, 15u) << "slice " << slice;
-    ASSERT_GE(host.now - start, 15u);
+    EXPECT_EQ(!host.sleeps.empty(), c.paced);
+    host.sleeps.clear();
+    c.release(m);
+    EndOfASlice(m);
+    CpuLoop(m);
+    EndOfASlice(m);
+    CpuLoop(m);
+    EXPECT_TRUE(host.sleeps.empty());
+    EXPECT_EQ(m.PacingOn, 0);
   }
-  // 60 ms of samples at most, plus the block just handed over.
-  EXPECT_LE(maxQueued, 1323u + 441u);
-  EXPECT_GE(maxQueued, 1000u);
 }
 
 // A fast tape load with the speaker in use: slices end unpaced and their
 // sound piles up in the buffer. The first paced slice end hands over only
-// the newest part of the pile, so that the device holds 60 ms, and from
-// then on every paced slice takes its 15 ms again.
-TEST(SliceHook, WhatAnUnpacedStretchPiledUpIsCutToSixtyMilliseconds) {
+// the newest part of the pile, so that the device holds its 50 ms, and from
+// then on every paced slice takes its time.
+TEST(SliceHook, WhatAnUnpacedStretchPiledUpIsCutToTheQueuesTarget) {
   FakeHost host;
   Machine m(".", host);
   test::LoadProgram(m, {});
@@ -150,34 +254,37 @@ TEST(SliceHook, WhatAnUnpacedStretchPiledUpIsCutToSixtyMilliseconds) {
     AppendSamples(m, static_cast<uint8_t>(slice), 441);
     pile.insert(pile.end(), 441, static_cast<uint8_t>(slice));
     m.PacingOn = 0;  // the tape input lifts pacing in every slice
+    EndOfASlice(m, 0);
     CpuLoop(m);
   }
   ASSERT_TRUE(host.audio.blocks.empty());
-  ASSERT_EQ(host.audio.Queued(), 0u);
+  EXPECT_EQ(host.stream, pile);  // the recording has it all
   host.renderCost = 0;
-  constexpr int32_t PerSlice = 300;  // a little less than the 15 ms a slice takes
+  constexpr int32_t PerSlice = 300;
+  const uint32_t start = host.now;
   std::vector<uint32_t> durations;
-  std::vector<size_t> queuedAtEnd;
-  host.onMessages = [&] { queuedAtEnd.push_back(host.audio.Queued()); };
   for (int slice = 0; slice < 10; ++slice) {
     AppendSamples(m, 0xAA, PerSlice);
-    const uint32_t start = m.SliceStartTick;
+    EndOfASlice(m, 0);
+    const uint32_t sliceStart = m.SliceStartTick;
     CpuLoop(m);
-    durations.push_back(host.now - start);
+    durations.push_back(host.now - sliceStart);
   }
   ASSERT_EQ(host.audio.blocks.size(), 10u);
   // The newest samples of the pile, oldest first, then the slice's own.
-  std::vector<uint8_t> first(pile.end() - (MaxQueuedSamples - PerSlice), pile.end());
-  first.insert(first.end(), PerSlice, 0xAA);
+  std::vector<uint8_t> first(SoundQueue::Target, 0xAA);
+  std::copy(pile.end() - (SoundQueue::Target - PerSlice), pile.end(), first.begin());
   EXPECT_EQ(host.audio.blocks[0], first);
-  for (size_t s = 1; s < host.audio.blocks.size(); ++s) EXPECT_EQ(host.audio.blocks[s].size(), 300u) << s;
-  EXPECT_EQ(durations, std::vector<uint32_t>(10, 15));
-  for (size_t q : queuedAtEnd) EXPECT_LE(q, MaxQueuedSamples);
+  for (size_t s = 1; s < host.audio.blocks.size(); ++s)
+    EXPECT_NEAR(static_cast<double>(host.audio.blocks[s].size()), 300.0, 8.0) << s;
+  // Slices without cycles of their own: each takes the shortest time.
+  EXPECT_EQ(durations, std::vector<uint32_t>(10, PaceSchedule::MinSliceMs));
+  EXPECT_EQ(host.now - start, 10 * PaceSchedule::MinSliceMs);
 }
 
-// Only samples of earlier slices are ever dropped: a paced slice that makes
-// more than 60 ms of sound by itself hands it all over and waits instead,
-// and a pile meeting a full device queue is dropped whole.
+// Only samples of earlier slices are dropped while the device's queue is
+// in reach: a paced slice that makes more than the target by itself hands
+// it all over, and a pile meeting a full device queue is dropped whole.
 TEST(SliceHook, APacedSlicesOwnSoundIsNeverDropped) {
   FakeHost host;
   Machine m(".", host);
@@ -187,14 +294,17 @@ TEST(SliceHook, APacedSlicesOwnSoundIsNeverDropped) {
   host.logging = false;
   m.SliceStartTick = host.now;
   AppendSamples(m, 1, 3000);
+  EndOfASlice(m, 0);
   CpuLoop(m);
   ASSERT_EQ(host.audio.blocks.size(), 1u);
   EXPECT_EQ(host.audio.blocks[0], std::vector<uint8_t>(3000, 1));
   AppendSamples(m, 2, 5000);
   m.PacingOn = 0;
+  EndOfASlice(m, 0);
   CpuLoop(m);  // unpaced: 5000 samples piled up
   host.audio.draining = false;
   AppendSamples(m, 3, 100);
+  EndOfASlice(m, 0);
   CpuLoop(m);
   ASSERT_EQ(host.audio.blocks.size(), 2u);
   EXPECT_EQ(host.audio.blocks[1], std::vector<uint8_t>(100, 3));
@@ -207,12 +317,12 @@ TEST(SliceHook, ADeviceThatDoesNotDrainCannotHoldTheMachine) {
   m.Config.uspori = 1;
   m.PacingOn = 1;
   host.audio.draining = false;
-  m.SoundLength = 5000;
+  AppendSamples(m, 0, 5000);
   m.SliceStartTick = host.now;
+  EndOfASlice(m);
   const uint32_t start = host.now;
   CpuLoop(m);
-  EXPECT_GE(host.now - start, 15u);
-  EXPECT_LE(host.now - start, 15u + 100u);
+  EXPECT_EQ(host.now - start, 20u);
 }
 
 // The program reads the tape address while 0x0010 holds a non-zero byte.
@@ -406,9 +516,8 @@ constexpr std::initializer_list<uint8_t> SpeakerThenKeys = {0x8D, 0x00, 0x88, 0x
                                                             0x8D, 0x00, 0x03, 0x4C, 0x03, 0x02};
 
 // What a run before may have left behind, one thing at a time. Run starts
-// the sound afresh (level 0, no samples, measured from the slice start) and
-// keeps the held keys, so the first block is the one sample of the first
-// write, at level 0, whatever came before.
+// the sound afresh (level 0, no samples, the stream from cycle 0) and keeps
+// the held keys, so the stream is the same whatever came before.
 struct LeftOver {
   const char* name;
   void (*leave)(Machine&);
@@ -419,7 +528,7 @@ const LeftOver LeftOvers[] = {
     {"Nothing", [](Machine&) {}, 0xF0},
     {"SamplesNotHandedOver", [](Machine& m) { AppendSamples(m, 0x55, 500); }, 0xF0},
     {"SpeakerHigh", [](Machine& m) { m.SpeakerLevel = 255; }, 0xF0},
-    {"LastWriteOfTheRunBefore", [](Machine& m) { m.LastWriteBudget = 1234; }, 0xF0},
+    {"TimeOfTheRunBefore", [](Machine& m) { m.RunCycles = 1234567; }, 0xF0},
     {"AKeyHeld", [](Machine& m) { FormKeyDown(m, 'A'); }, 0xD0},
 };
 
@@ -433,8 +542,11 @@ TEST(Run, StartsTheSoundAfreshAndKeepsTheHeldKeys) {
     c.leave(m);
     host.onMessages = [&] { Stop(m); };
     lurak::Run(m);
-    ASSERT_EQ(host.audio.blocks.size(), 1u) << c.name;
-    EXPECT_EQ(host.audio.blocks[0], std::vector<uint8_t>{0}) << c.name;
+    // From cycle 0 at level 0: the first write, 4 cycles in, leaves 41 of
+    // the first sample's 45 cycles high; then the level holds.
+    std::vector<uint8_t> want(m.RunCycles / 45, 255);
+    want[0] = SampleStream::Mean(41);
+    EXPECT_EQ(host.stream, want) << c.name;
     EXPECT_EQ(m.Memory[0x0300], c.row) << c.name;
   }
 }
@@ -467,11 +579,15 @@ TEST(Run, ResetKeepsTheSpeakerAndTheKeysAndAKeyUpReleasesOneKey) {
   lurak::Run(m);
   EXPECT_EQ(rows, (std::vector<uint8_t>{0xF0, 0x90, 0xD0}));
   EXPECT_EQ(m.ReadKeyMatrix(0x87FB), 0xD0);  // Shift still held
-  // The first write of each start: level 0 after Run, still 255 after Reset.
-  ASSERT_EQ(host.audio.blocks.size(), 3u);
-  EXPECT_EQ(host.audio.blocks[0], std::vector<uint8_t>{0});
-  EXPECT_EQ(host.audio.blocks[1], std::vector<uint8_t>{255});
-  EXPECT_TRUE(host.audio.blocks[2].empty());
+  // The first write of each start: from level 0 after Run; after Reset the
+  // level stays high and the first write flips it low, and the machine's
+  // time goes on across the reset's second.
+  ASSERT_GE(host.stream.size(), 445u * 2);
+  EXPECT_EQ(host.stream[0], SampleStream::Mean(41));
+  EXPECT_EQ(host.stream[1], 255);
+  EXPECT_EQ(host.stream.size(), m.RunCycles / 45);
+  const size_t second = 20000 / 45 + 1;  // a sample of the second slice
+  EXPECT_EQ(host.stream[second], 0);
 }
 
 TEST(Run, AStopDuringResetsEventDeliveryWins) {

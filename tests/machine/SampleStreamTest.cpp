@@ -128,7 +128,7 @@ TEST(SampleStream, CuttingTheStreamAnywhereLeavesNoSeam) {
   EXPECT_EQ(run(repeated), whole);
 }
 
-TEST(SampleStream, ATapeToneStartsAtItsReadAndTheNextOneCutsItShort) {
+TEST(SampleStream, ATapeToneStartsAtItsReadAndPlaysWhole) {
   const std::vector<uint8_t> one = [] {
     std::vector<uint8_t> t(18, 0);
     t.insert(t.end(), 18, 240);
@@ -142,18 +142,26 @@ TEST(SampleStream, ATapeToneStartsAtItsReadAndTheNextOneCutsItShort) {
   SampleStream stream;
   Samples out;
   // The speaker is high; a tone read in sample 10, the next one in sample
-  // 30 (before the first has played out), then nothing until sample 80.
+  // 30 (before the first has played out: it follows it), then nothing
+  // until sample 120; then three in quick succession (of those that come
+  // while one plays, only the newest waits), then the level.
   stream.AdvanceTo(5, false, out);
   stream.Tone(10 * 45 + 20, true, one.data(), one.size(), out);
   stream.Tone(30 * 45 + 44, true, zero.data(), zero.size(), out);
-  stream.AdvanceTo(80 * 45, true, out);
-  ASSERT_EQ(out.v.size(), 80u);
+  stream.Tone(120 * 45, true, zero.data(), zero.size(), out);
+  stream.Tone(121 * 45, true, one.data(), one.size(), out);
+  stream.Tone(122 * 45, true, zero.data(), zero.size(), out);
+  stream.AdvanceTo(200 * 45, true, out);
+  ASSERT_EQ(out.v.size(), 200u);
   std::vector<uint8_t> want;
-  want.push_back(SampleStream::Mean(40));                  // high from cycle 5
-  want.insert(want.end(), 9, 255);                         // samples 1 to 9
-  want.insert(want.end(), one.begin(), one.begin() + 20);  // samples 10 to 29
-  want.insert(want.end(), zero.begin(), zero.end());       // samples 30 to 47
-  want.insert(want.end(), 80 - want.size(), 255);          // the level again
+  want.push_back(SampleStream::Mean(40));             // high from cycle 5
+  want.insert(want.end(), 9, 255);                    // samples 1 to 9
+  want.insert(want.end(), one.begin(), one.end());    // samples 10 to 45
+  want.insert(want.end(), zero.begin(), zero.end());  // samples 46 to 63
+  want.insert(want.end(), 120 - want.size(), 255);    // the level again
+  want.insert(want.end(), zero.begin(), zero.end());  // samples 120 to 137
+  want.insert(want.end(), zero.begin(), zero.end());  // the newest waited
+  want.insert(want.end(), 200 - want.size(), 255);
   EXPECT_EQ(out.v, want);
 
   // A tone that plays across a cut comes out the same.

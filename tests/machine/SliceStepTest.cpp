@@ -32,6 +32,8 @@ struct Outcome {
   MemoryArray memory{};
   std::array<uint8_t, 8192> frame{};
   std::vector<std::vector<uint8_t>> sound;
+  std::vector<uint8_t> stream;  // the machine's sound stream (the device's
+                                // queue depends on who paces)
   uint64_t sliceNumber = 0;
   size_t typingLeft = 0;
   uint64_t debuggerCycles = 0;
@@ -48,6 +50,7 @@ Outcome Capture(const Machine& m, const FakeHost& host) {
   o.memory = m.Memory;
   o.frame = m.FrameBitmap;
   o.sound = host.audio.blocks;
+  o.stream = host.stream;
   o.sliceNumber = m.SliceNumber;
   o.typingLeft = m.Typing.Remaining();
   o.debuggerCycles = m.Debug.cyclesSinceStop;
@@ -94,16 +97,18 @@ TEST(RunSlice, SliceForSliceTheSameMachineAsTheNestedRun) {
     EXPECT_EQ(stepped.cpu, nested.cpu);
     EXPECT_TRUE(stepped.memory == nested.memory);
     EXPECT_TRUE(stepped.frame == nested.frame);
-    EXPECT_EQ(stepped.sound, nested.sound);
+    EXPECT_EQ(stepped.stream, nested.stream);
+    EXPECT_EQ(stepped.sound.size(), nested.sound.size());
     EXPECT_EQ(stepped.sliceNumber, nested.sliceNumber);
     EXPECT_EQ(stepped.typingLeft, nested.typingLeft);
     EXPECT_EQ(stepped.debuggerCycles, nested.debuggerCycles);
     EXPECT_TRUE(stepped.keys == nested.keys);
     // The run did something worth comparing: typing finished, the picture
-    // and (paced) the sound are there.
+    // and the sound are there (handed to the device when paced).
     EXPECT_EQ(stepped.typingLeft, 0u);
     EXPECT_NE(m.FrameBitmap[0], 0);
     EXPECT_EQ(stepped.sound.size(), uspori == 1 ? static_cast<size_t>(Slices) : 0u);
+    EXPECT_EQ(stepped.stream.size(), m.RunCycles / 45);
     EXPECT_EQ(host.deliveries, 0);
     EXPECT_TRUE(host.sleeps.empty());
     EXPECT_EQ(m.RunState, ReqNone);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "MediaTestUtil.h"
 #include "machine/Sound.h"
@@ -24,7 +25,50 @@ class TapeTest : public ::testing::Test {
     m.Config.zvuk = zvuk;
     m.Config.turbo = turbo;
   }
+  // The machine's time, from a run's start: reads happen at the cycles the
+  // test gives, and Sound() counts the stream up to a cycle and returns its
+  // samples.
+  void StartRun() {
+    m.Cpu.Period = m.Cpu.Budget = 1000000;
+    StartSound(m);
+  }
+  uint8_t ReadAt(uint64_t cycle) {
+    m.Cpu.Budget = m.SliceBudget - static_cast<int32_t>(cycle);
+    return m.TapeInput();
+  }
+  std::vector<uint8_t> Sound(uint64_t until) {
+    m.Cpu.Budget = m.SliceBudget - static_cast<int32_t>(until);
+    EndSliceSound(m);
+    return std::vector<uint8_t>(m.SoundBuffer.get(), m.SoundBuffer.get() + m.SoundLength);
+  }
+  // Plays the byte at TapePos with each pulse's reads one cycle apart and
+  // the pulses `pulseCycles(bit)` apart; returns the cycle after the last.
+  uint64_t PlayByte(uint64_t from, uint64_t (*pulseCycles)(bool)) {
+    uint64_t t = from;
+    for (int bit = 0; bit < 8; ++bit) {
+      const bool one = (m.TapeImage[static_cast<size_t>(m.TapePos)] >> bit) & 1;
+      const int reads = one ? 97 : 47;
+      for (int r = 0; r < reads; ++r) ReadAt(t + static_cast<uint64_t>(r));
+      t += pulseCycles(one);
+    }
+    return t;
+  }
 };
+
+// A tone's own length in cycles: 36 or 18 samples of 45 cycles.
+uint64_t ToneCycles(bool one) { return one ? 36 * 45 : 18 * 45; }
+
+// Today's tones of a byte, back to back: half zeros, then half 240s; 18 for
+// a 1, 9 for a 0, least significant bit first.
+std::vector<uint8_t> Tones(uint8_t byte) {
+  std::vector<uint8_t> expected;
+  for (int bit = 0; bit < 8; ++bit) {
+    const size_t half = (byte >> bit) & 1 ? 18 : 9;
+    expected.insert(expected.end(), half, 0);
+    expected.insert(expected.end(), half, 240);
+  }
+  return expected;
+}
 
 // Reads answering 0x00 (with the starting read) and 0xFF for each bit of
 // 0xA5, least significant first.
@@ -49,24 +93,71 @@ TEST_F(TapeTest, PlaysAByteAsPulsesWithTones) {
   }
   EXPECT_EQ(m.TapeBitMask, 1);
   EXPECT_EQ(m.PacingOn, 1);
-  // Each bit's tone: half of zeros, then half of 240s; 18 for a 1, 9 for a 0.
-  std::vector<uint8_t> expected;
-  for (int bit = 0; bit < 8; ++bit) {
-    const size_t half = (0xA5 >> bit) & 1 ? 18 : 9;
-    expected.insert(expected.end(), half, 0);
-    expected.insert(expected.end(), half, 240);
+}
+
+// Each pulse's tone sounds from the sample of the read that starts it, and
+// whole. A loader whose pulses last as long as their tones hears them back
+// to back; a faster one hears them back to back too, but of the tones that
+// come while one plays only the newest (never more than one tone behind its
+// reads); between tones further apart the speaker's level holds.
+TEST_F(TapeTest, EachToneTakesItsPlaceInTheStreamAtTheReadThatStartsIt) {
+  Settings(1, 0);
+  struct Case {
+    const char* name;
+    uint64_t (*pulse)(bool);
+    std::vector<uint8_t> (*want)();
+  };
+  for (const Case& c : {
+           Case{"as long as the tones", ToneCycles, [] { return Tones(0xA5); }},
+           Case{"shorter: the free ROM's loader", [](bool one) -> uint64_t { return one ? 20 * 45 : 10 * 45; },
+                [] {
+                  // 0xA5's bits 1 0 1 0 0 1 0 1 start at samples 0, 20, 30,
+                  // 50, 60, 70, 90, 100: bit 0 plays at 0 to 35 (bits 1 and
+                  // 2 come meanwhile: bit 2 waits), bit 2 at 36 to 71 (bits
+                  // 3 to 5: bit 5 waits), bit 5 at 72 to 107 (bits 6 and 7:
+                  // bit 7 waits), bit 7 at 108 to 143.
+                  std::vector<uint8_t> v;
+                  for (int tone = 0; tone < 4; ++tone) {
+                    v.insert(v.end(), 18, 0);
+                    v.insert(v.end(), 18, 240);
+                  }
+                  return v;
+                }},
+           Case{"longer: the level between", [](bool one) -> uint64_t { return ToneCycles(one) + 4 * 45; },
+                [] {
+                  std::vector<uint8_t> v;
+                  for (int bit = 0; bit < 8; ++bit) {
+                    const size_t half = (0xA5 >> bit) & 1 ? 18 : 9;
+                    v.insert(v.end(), half, 0);
+                    v.insert(v.end(), half, 240);
+                    if (bit < 7) v.insert(v.end(), 4, 0);  // the speaker's low level
+                  }
+                  return v;
+                }},
+       }) {
+    SCOPED_TRACE(c.name);
+    m.TapeImage[360] = 0xA5;
+    m.TapePos = 360;
+    m.TapeBitMask = 1;
+    StartRun();
+    const uint64_t end = PlayByte(0, c.pulse);
+    const std::vector<uint8_t> want = c.want();
+    // Up to the end of the last tone.
+    const std::vector<uint8_t> got = Sound(std::max<uint64_t>(end, want.size() * 45));
+    ASSERT_GE(got.size(), want.size());
+    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(want.size())), want);
+    EXPECT_TRUE(std::all_of(got.begin() + static_cast<std::ptrdiff_t>(want.size()), got.end(),
+                            [](uint8_t v) { return v == 0; }));
   }
-  ASSERT_EQ(m.SoundLength, 216);
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), m.SoundBuffer.get()));
 }
 
 TEST_F(TapeTest, TonesAndPacingFollowTheSettings) {
   const struct {
     int32_t zvuk, turbo;
-    int32_t samples;  // for the byte 0xA5
+    int32_t samples;  // tone samples at 240 for the byte 0xA5
     int32_t pacing;   // PacingOn after the byte, set to 1 before each read
   } cases[] = {
-      {1, 0, 216, 1}, {5, 0, 216, 1}, {1, 1, 0, 0}, {0, 0, 0, 1}, {0, 1, 0, 0}, {-1, 0, 0, 1}, {1, 2, 0, 1},
+      {1, 0, 108, 1}, {5, 0, 108, 1}, {1, 1, 0, 0}, {0, 0, 0, 1}, {0, 1, 0, 0}, {-1, 0, 0, 1}, {1, 2, 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "zvuk " << c.zvuk << " turbo " << c.turbo);
@@ -74,12 +165,16 @@ TEST_F(TapeTest, TonesAndPacingFollowTheSettings) {
     m.TapeImage[360] = 0xA5;
     m.TapePos = 360;
     m.TapeBitMask = 1;
-    m.SoundLength = 0;
+    StartRun();
     int pulseStarts = 0, clearedInsidePulse = 0;
+    // Each pulse lasts as long as its tone, its reads one cycle apart.
+    uint64_t t = 0, next = 0;
     for (int read = 0; read < 97 + 47 + 97 + 47 + 47 + 97 + 47 + 97; ++read) {
       const bool starts = m.TapeLowCount == 0 && m.TapeHighCount == 0;
       m.PacingOn = 1;
-      m.TapeInput();
+      t = starts ? next : t + 1;
+      ReadAt(t);
+      if (starts) next = t + ToneCycles(m.TapeLowCount == 48);
       pulseStarts += starts;
       if (!starts && m.PacingOn == 0) ++clearedInsidePulse;
       if (starts) {
@@ -88,7 +183,8 @@ TEST_F(TapeTest, TonesAndPacingFollowTheSettings) {
     }
     EXPECT_EQ(pulseStarts, 8);
     EXPECT_EQ(clearedInsidePulse, 0);  // reads inside a pulse never touch pacing
-    EXPECT_EQ(m.SoundLength, c.samples);
+    const std::vector<uint8_t> sound = Sound(8 * 36 * 45);
+    EXPECT_EQ(std::count(sound.begin(), sound.end(), 240), c.samples);
     EXPECT_EQ(m.TapePos, 361);
   }
 }
@@ -135,37 +231,43 @@ TEST_F(TapeTest, LastByteOfTheImagePlaysThenTheTapeEnds) {
   EXPECT_EQ(m.TapeLowCount, 0);
 }
 
-TEST_F(TapeTest, FullSampleBufferDropsWhatDoesNotFit) {
+// A full buffer (pacing off for long, or a slice of very many cycles) hands
+// everything to the host's stream and keeps only the newest samples, all
+// that a paced slice end would give the device.
+TEST_F(TapeTest, AFullSampleBufferKeepsItsNewestSamples) {
+  constexpr int32_t Kept = static_cast<int32_t>(SoundQueue::Target);
   const struct {
     int32_t length, count, after;
   } cases[] = {
-      {0, 36, 36},
-      {SoundBufferSize - 10, 36, SoundBufferSize},
-      {SoundBufferSize, 36, SoundBufferSize},
-      {100, 0, 100},
-      {100, -5, 100},
-      {0, SoundBufferSize + 1, SoundBufferSize},
+      {0, 36, 36},    {SoundBufferSize - 10, 36, Kept + 26}, {SoundBufferSize, 36, Kept + 36}, {100, 0, 100},
+      {100, -5, 100}, {0, SoundBufferSize + 1, Kept + 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.length << " + " << c.count);
-    std::fill_n(m.SoundBuffer.get(), SoundBufferSize, uint8_t{7});
+    StartSound(m);
+    for (int32_t i = 0; i < SoundBufferSize; ++i) m.SoundBuffer[i] = static_cast<uint8_t>(i % 239);
     m.SoundLength = c.length;
     AppendSamples(m, 240, c.count);
     EXPECT_EQ(m.SoundLength, c.after);
+    // The buffer ends in the appended samples (as many as it holds), and
+    // before them comes the newest of what it held.
     const auto* b = m.SoundBuffer.get();
-    EXPECT_TRUE(std::all_of(b + c.length, b + c.after, [](uint8_t v) { return v == 240; }));
-    if (c.length > 0) {
-      EXPECT_EQ(b[c.length - 1], 7);
+    const int32_t tail = std::min(std::max(0, c.count), c.after);
+    EXPECT_TRUE(std::all_of(b + c.after - tail, b + c.after, [](uint8_t v) { return v == 240; }));
+    if (c.after > tail) {
+      EXPECT_EQ(b[c.after - tail - 1], static_cast<uint8_t>((c.length - 1) % 239));
     }
   }
   // Tones at a full buffer: the tape still plays.
   Settings(1, 0);
+  StartRun();
   m.SoundLength = SoundBufferSize - 3;
   m.TapeImage[400] = 0xFF;
   m.TapePos = 400;
   m.TapeBitMask = 1;
-  m.TapeInput();
-  EXPECT_EQ(m.SoundLength, SoundBufferSize);
+  ReadAt(10);
+  Sound(100000);
+  EXPECT_LE(m.SoundLength, SoundBufferSize);
   EXPECT_EQ(m.TapeLowCount, 48);
 }
 

@@ -331,15 +331,17 @@ TEST_F(Basic, BeepPlaysItsPitchForItsLength) {
     std::vector<size_t> rises;
     for (size_t i = 45; i < wav.size(); ++i)
       if (wav[i] > 128 && wav[i - 1] <= 128) rises.push_back(i);
-    // Most gaps between rises are the tone's period (the clicks of the keys
-    // lie far apart, and each slice's end shortens one).
-    std::map<size_t, size_t> gaps;
-    for (size_t i = 1; i < rises.size(); ++i) ++gaps[rises[i] - rises[i - 1]];
-    const auto most =
-        std::max_element(gaps.begin(), gaps.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-    ASSERT_NE(most, gaps.end());
-    EXPECT_NEAR(static_cast<double>(most->first), 22050.0 / pitch, 1.0) << pitch << " Hz";
-    EXPECT_GE(most->second, static_cast<size_t>(pitch / 5 * 8 / 10)) << pitch << " Hz";
+    // The gaps between rises are the tone's period, give or take the one
+    // sample a rise may move and the few per cent BEEP's own rounding (its
+    // half period in steps of 10 cycles) moves the pitch; the clicks of the
+    // keys lie far apart.
+    const double period = 22050.0 / pitch;
+    size_t near = 0;
+    for (size_t i = 1; i < rises.size(); ++i) {
+      const double gap = static_cast<double>(rises[i] - rises[i - 1]);
+      near += std::abs(gap - period) <= 1.0 + period * 0.05;
+    }
+    EXPECT_GE(near, static_cast<size_t>(pitch / 5 * 8 / 10)) << pitch << " Hz";
   }
 }
 

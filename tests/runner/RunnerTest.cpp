@@ -504,38 +504,41 @@ TEST_F(Runner, SpeakerTogglesAtAKnownRateInTheWav) {
   const uint32_t size = Le32(f, 40);
   ASSERT_EQ(f.size(), 44u + size + (size & 1));
   const std::vector<uint8_t> s(f.begin() + 44, f.begin() + 44 + size);
-  // Writes 448 cycles apart: trunc(448 / 45) + 1 = 10 samples each, the
-  // level alternating; only a slice's first write measures from the slice
-  // start and gives fewer.
-  std::vector<int> runs;
-  for (size_t i = 0; i < s.size();) {
-    ASSERT_TRUE(s[i] == 0 || s[i] == 255) << i;
-    size_t j = i;
-    while (j < s.size() && s[j] == s[i]) ++j;
-    runs.push_back(static_cast<int>(j - i));
-    i = j;
+  // Writes 448 cycles apart from cycle 4 on: the level alternates in runs
+  // of 9 or 10 samples, one sample between at each write that falls inside
+  // a sample (its mean level); 10 slices' 200,000 cycles are 4,444 samples.
+  EXPECT_EQ(s.size(), 200000u / 45);
+  size_t edges = 0, between = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    between += s[i] != 0 && s[i] != 255;
+    if (i > 0) edges += (s[i] > 127) != (s[i - 1] > 127);
   }
-  int tens = 0;
-  for (int len : runs) {
-    EXPECT_LE(len, 10);
-    tens += len == 10;
+  const size_t writes = (200000 - 4) / 448 + 1;
+  EXPECT_NEAR(static_cast<double>(edges), static_cast<double>(writes - 1), 1.0);
+  EXPECT_LE(between, writes);
+  for (size_t i = 10; i + 10 < s.size(); i += 448 * 2 / 45) {
+    // Somewhere in every period both levels.
+    const auto from = s.begin() + static_cast<std::ptrdiff_t>(i);
+    EXPECT_TRUE(std::count(from, from + 20, 0) > 0 && std::count(from, from + 20, 255) > 0) << i;
   }
-  ASSERT_GT(runs.size(), 100u);
-  EXPECT_GE(tens * 10, static_cast<int>(runs.size()) * 9);
-  // Ten slices of 20000 cycles, about 44 writes each.
-  EXPECT_GE(s.size(), 4000u);
-  EXPECT_LE(s.size(), 4500u);
-  EXPECT_EQ(s[0], 0);  // every run starts with the speaker low
+  EXPECT_EQ(s[0], (255 * 41 + 22) / 45);  // every run starts with the speaker low
 }
 
-TEST_F(Runner, UnpacedSlicesHandNoSoundToTheOutput) {
-  const fs::path wav = Temp("quiet.wav");
-  const Result r =
-      Run({"--load", Program("beep.bin") + "@400", "--pc", "400", "--cycles", "200000", "--audio", wav.string()});
-  ASSERT_EQ(r.status, 0) << r.err;
-  const std::vector<uint8_t> f = ReadBytes(wav);
-  ASSERT_EQ(f.size(), 44u);
-  EXPECT_EQ(Le32(f, 40), 0u);
+// The recording follows the machine's time, not the pace: unpaced, --audio
+// holds the same samples as a paced run of the same cycles.
+TEST_F(Runner, AnUnpacedRunRecordsTheSameSoundAsAPacedOne) {
+  const fs::path fast = Temp("fast.wav"), paced = Temp("paced.wav");
+  const std::vector<std::string> args = {"--load", Program("beep.bin") + "@400", "--pc", "400", "--cycles", "200000"};
+  std::vector<std::string> a = args, b = args;
+  a.insert(a.end(), {"--audio", fast.string()});
+  b.insert(b.end(), {"--paced", "--audio", paced.string()});
+  const Result r1 = Run(a), r2 = Run(b);
+  ASSERT_EQ(r1.status, 0) << r1.err;
+  ASSERT_EQ(r2.status, 0) << r2.err;
+  const std::vector<uint8_t> f = ReadBytes(fast);
+  ASSERT_EQ(f.size(), 44u + 200000 / 45 + 0);
+  EXPECT_EQ(Le32(f, 40), 200000u / 45);
+  EXPECT_EQ(f, ReadBytes(paced));
 }
 
 TEST_F(Runner, PacedRunTakesItsTime) {

@@ -132,7 +132,9 @@ constexpr OptionRow Rows[] = {
      [](Options& o, std::string_view v) { o.saveSnapshot = std::string(v); }},
     {"write-settings", false, "  --write-settings        write the settings file at exit\n",
      [](Options& o, std::string_view) { o.writeSettings = true; }},
-    {"paced", false, "  --paced                 hold the machine's own pace (default: as fast as possible)\n",
+    {"paced", false,
+     "  --paced                 hold the machine's own pace, 992,250 cycles a second (default: as fast as\n"
+     "                          possible)\n",
      [](Options& o, std::string_view) { o.paced = true; }},
     {"type", true,
      "  --type TEXT             type TEXT (\\n is Return, \\b Backspace, \\\\ a backslash) as the program\n"
@@ -161,7 +163,9 @@ constexpr OptionRow Rows[] = {
      }},
     {"screenshot", true, "  --screenshot FILE       write the last rendered picture (BMP, or PNG for *.png)\n",
      [](Options& o, std::string_view v) { o.screenshot = std::string(v); }},
-    {"audio", true, "  --audio FILE.wav        write every sound block handed to the output as one WAV\n",
+    {"audio", true,
+     "  --audio FILE.wav        write the machine's sound as one WAV: every sample of the run's time\n"
+     "                          (22,050 a second, 45 cycles each), paced or not\n",
      [](Options& o, std::string_view v) { o.audio = std::string(v); }},
     {"trace", true,
      "  --trace FILE            write one line per instruction run: PC, bytes, disassembly,\n"

@@ -277,7 +277,10 @@ struct FlatRunBus : FlatBus {
 // The machine's own bus, with the budget's moves counted.
 struct RunnerBus : MachineBus {
   static inline SliceCounter* Counting = nullptr;
-  static void BudgetJump(int32_t from, int32_t to) { Counting->Jump(from, to); }
+  static void BudgetJump(int32_t from, int32_t to) {
+    Counting->Jump(from, to);
+    MachineBus::BudgetJump(from, to);
+  }
 };
 
 class RunnerHost : public HeadlessHost {
@@ -315,10 +318,12 @@ class RunnerHost : public HeadlessHost {
     }
     while (next_ < events_.size() && events_[next_].slice <= counter_.slices) {
       const KeyEvent& e = events_[next_++];
-      if (e.down)
-        FormKeyDown(*m_, e.key);
+      // Scripted keys, held for their slices: not a person's, so they do
+      // not hold an unpaced run at the machine's pace.
+      if (e.down && (e.key == VkF10 || e.key == VkF12))
+        FormKeyDown(*m_, e.key);  // the capture's and the viewer's shortcuts
       else
-        FormKeyUp(*m_, e.key);
+        PressKey(*m_, e.key, e.down);
     }
   }
 
@@ -353,6 +358,8 @@ class RunnerHost : public HeadlessHost {
 int RunMachine(const Options& o) {
   SliceCounter counter{o};
   RunnerHost host(o, counter);
+  // --audio records the machine's whole stream, at any pace.
+  host.keepStream = o.audio.has_value();
   // Without --dir a run that brings its own memory (--load, --pc, a
   // snapshot) reads no settings; any other finds the settings and the ROM
   // images where the desktop program would.
@@ -394,6 +401,7 @@ int RunMachine(const Options& o) {
     // In the window a snapshot is loaded inside the slice hook, and the
     // budget is refilled after it: the loaded Budget does not last.
     m.Cpu.Budget = m.Cpu.Period;
+    m.SliceBudget = m.Cpu.Budget;
   }
   host.DeliverKeys();  // keys held from the first slice on
   if (!host.errors.empty()) throw InputError(host.errors.front());
@@ -443,7 +451,7 @@ int RunMachine(const Options& o) {
         WithFile(path, [&] { WriteCapture(m, path); });
     });
   }
-  if (o.audio) attempt([&] { WriteOutput(*o.audio, EncodeWav(host.audio.samples)); });
+  if (o.audio) attempt([&] { WriteOutput(*o.audio, EncodeWav(host.stream)); });
   if (o.trace) attempt([&] { WriteOutput(*o.trace, std::vector<uint8_t>(trace.text.begin(), trace.text.end())); });
   if (o.saveSnapshot) attempt([&] { WithFile(*o.saveSnapshot, [&] { SaveSnapshot(m, *o.saveSnapshot); }); });
   if (o.writeSettings) {
