@@ -4,7 +4,9 @@
 // a message naming the file; what it accepts is a program as LOAD takes it,
 // whose bytes decode back to the same lines. Bytes as a program are refused
 // only as damaged; what decodes encodes back to the very bytes and lists as
-// printable text that reads back line for line.
+// printable text that reads back line for line. The bytes are also memory
+// holding a program from 0x0400, and a tape file to take one from.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -86,10 +88,42 @@ void CheckBytes(const std::vector<uint8_t>& bytes) {
     FUZZ_CHECK(again[i].number == lines[i].number, "the listing of a recording has other line numbers");
 }
 
+// The same bytes as memory from 0x0400 (BASIC's program, as a snapshot
+// holds it) and as a tape file that LOAD would take a program from: found
+// or refused with a reason, and what is found lies within BASIC's memory,
+// lists, and reads back line for line wherever LinesNotReadBack says so.
+void CheckMemoryAndTape(const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> memory(0x10000, 0);
+  std::copy_n(bytes.begin(), std::min(bytes.size(), memory.size() - RamLow), memory.begin() + RamLow);
+  try {
+    const std::vector<BasicLine> lines = ProgramInMemory(memory);
+    FUZZ_CHECK(RamLow + EncodeBasicProgram(lines).size() <= BasicEnd, "a program found in memory runs past its end");
+    const std::vector<unsigned> differ = LinesNotReadBack(lines);
+    for (const BasicLine& l : lines) {
+      if (std::find(differ.begin(), differ.end(), l.number) != differ.end()) continue;
+      FUZZ_CHECK(ParseBasicText(ListBasicProgram({l}), "p.bas") == std::vector<BasicLine>{l},
+                 "a line said to read back does not");
+    }
+  } catch (const BasicError& e) {
+    FUZZ_CHECK(false, std::string("memory refused with a text fault: ") + e.what());
+  } catch (const TapeError& e) {
+    FUZZ_CHECK(std::string(e.what()).rfind("no BASIC program in memory: ", 0) == 0,
+               std::string("refusal: ") + e.what());
+  }
+  try {
+    const std::vector<BasicLine> lines = BasicFileProgram(bytes, BasicFileKind::Tape, "t.tap");
+    FUZZ_CHECK(RamLow + EncodeBasicProgram(lines).size() <= BasicEnd, "a program taken from a tape is too long");
+  } catch (const BasicError& e) {
+    FUZZ_CHECK(std::string(e.what()).rfind("t.tap: ", 0) == 0 || e.fault == BasicFault::ProgramTooLong,
+               std::string("tape refusal: ") + e.what());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckText(std::string_view(reinterpret_cast<const char*>(data), size));
   CheckBytes(std::vector<uint8_t>(data, data + size));
+  CheckMemoryAndTape(std::vector<uint8_t>(data, data + size));
   return 0;
 }

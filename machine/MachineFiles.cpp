@@ -57,4 +57,6 @@ void LoadSnapshot(Machine& m, const std::string& path) { LoadSnapshot(m.Cpu, m.M
 
 void LoadSnapshot(Machine& m, const uint8_t* data, size_t size) { LoadSnapshot(m.Cpu, m.Memory, data, size); }
 
+std::vector<tap::BasicLine> BasicProgramInMemory(const Machine& m) { return tap::ProgramInMemory(m.Memory); }
+
 }  // namespace lurak

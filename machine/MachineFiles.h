@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "machine/Machine.h"
+#include "media/BasicProgram.h"
 #include "media/RomSet.h"
 #include "media/Settings.h"
 #include "media/Snapshot.h"
@@ -45,5 +46,10 @@ void SaveSnapshot(const Machine& m, const std::string& path);
 std::vector<uint8_t> SnapshotImage(const Machine& m);
 void LoadSnapshot(Machine& m, const std::string& path);
 void LoadSnapshot(Machine& m, const uint8_t* data, size_t size);
+
+// BASIC programs in the machine's memory (media/BasicProgram.h).
+// The program the free ROM's BASIC keeps in memory; no lines when it is
+// empty. Throws TapeError when memory holds no whole program.
+std::vector<tap::BasicLine> BasicProgramInMemory(const Machine& m);
 
 }  // namespace lurak

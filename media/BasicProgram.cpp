@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "media/BasicProgram.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "media/FileIo.h"
 
 namespace lurak::tap {
 
@@ -160,31 +163,37 @@ std::vector<BasicLine> ParseBasicText(std::string_view text, const std::string& 
         char what[96];
         std::snprintf(what, sizeof what, "the character 0x%02X in column %zu is not printable ASCII (0x20 to 0x7E)", c,
                       i + 1);
-        throw TapeError(Where(source, lineNo) + what);
+        throw BasicError(Where(source, lineNo) + what, BasicFault::NotPrintable, lineNo, c,
+                         static_cast<unsigned>(i + 1));
       }
     }
     size_t i = line.find_first_not_of(' ');
     if (i == std::string_view::npos) continue;  // blank
-    if (!IsDigit(line[i])) throw TapeError(Where(source, lineNo) + "a program line starts with its line number");
+    if (!IsDigit(line[i]))
+      throw BasicError(Where(source, lineNo) + "a program line starts with its line number", BasicFault::NoLineNumber,
+                       lineNo);
     unsigned number = 0;
     const size_t first = i;
     for (; i < line.size() && IsDigit(line[i]); ++i) {
       number = number * 10 + static_cast<unsigned>(line[i] - '0');
       if (number > MaxLineNumber)
-        throw TapeError(Where(source, lineNo) + "the line number " +
-                        std::string(line.substr(first, line.find_first_not_of("0123456789", first) - first)) +
-                        " is out of range (0 to 32767)");
+        throw BasicError(Where(source, lineNo) + "the line number " +
+                             std::string(line.substr(first, line.find_first_not_of("0123456789", first) - first)) +
+                             " is out of range (0 to 32767)",
+                         BasicFault::NumberOutOfRange, lineNo, number);
     }
     if (!lines.empty() && number <= lines.back().number)
-      throw TapeError(Where(source, lineNo) + "line " + std::to_string(number) + " comes after line " +
-                      std::to_string(lines.back().number) + ": the numbers must ascend");
+      throw BasicError(Where(source, lineNo) + "line " + std::to_string(number) + " comes after line " +
+                           std::to_string(lines.back().number) + ": the numbers must ascend",
+                       BasicFault::NotAscending, lineNo, number, lines.back().number);
     BasicLine l{number, TokeniseBody(Unescape(line.substr(i)))};
     if (l.body.size() > MaxBodyBytes)
-      throw TapeError(Where(source, lineNo) + "line " + std::to_string(number) + " is too long: " +
-                      std::to_string(l.body.size()) + " bytes tokenised, at most " + std::to_string(MaxBodyBytes));
+      throw BasicError(Where(source, lineNo) + "line " + std::to_string(number) + " is too long: " +
+                           std::to_string(l.body.size()) + " bytes tokenised, at most " + std::to_string(MaxBodyBytes),
+                       BasicFault::LineTooLong, lineNo, number, static_cast<unsigned>(l.body.size()));
     lines.push_back(std::move(l));
   }
-  if (lines.empty()) throw TapeError(source + ": no program lines");
+  if (lines.empty()) throw BasicError(source + ": no program lines", BasicFault::NoLines);
   return lines;
 }
 
@@ -199,8 +208,9 @@ std::vector<uint8_t> EncodeBasicProgram(const std::vector<BasicLine>& lines) {
   }
   out.push_back(0);
   if (RamLow + out.size() > BasicEnd)
-    throw TapeError("the program takes " + std::to_string(out.size()) + " bytes; BASIC's memory holds " +
-                    std::to_string(BasicEnd - RamLow));
+    throw BasicError("the program takes " + std::to_string(out.size()) + " bytes; BASIC's memory holds " +
+                         std::to_string(BasicEnd - RamLow),
+                     BasicFault::ProgramTooLong, 0, static_cast<unsigned>(out.size()), BasicEnd - RamLow);
   return out;
 }
 
@@ -258,6 +268,138 @@ Recording BasicRecording(const std::string& name, const std::vector<BasicLine>& 
   r.start = BasicLoad;
   r.data = EncodeBasicProgram(lines);
   return r;
+}
+
+std::vector<unsigned> LinesNotReadBack(const std::vector<BasicLine>& lines) {
+  std::vector<unsigned> differ;
+  for (const BasicLine& l : lines) {
+    bool same = false;
+    try {
+      const std::vector<BasicLine> back = ParseBasicText(ListBasicProgram({l}), "");
+      same = back.size() == 1 && back[0] == l;
+    } catch (const TapeError&) {
+      // a listing that does not read back at all
+    }
+    if (!same) differ.push_back(l.number);
+  }
+  return differ;
+}
+
+std::string ReadBackWarning(const std::vector<BasicLine>& lines) {
+  const std::vector<unsigned> differ = LinesNotReadBack(lines);
+  if (differ.empty()) return {};
+  std::string numbers;
+  for (size_t i = 0; i < differ.size() && i < 8; ++i) numbers += (i ? ", " : "") + std::to_string(differ[i]);
+  if (differ.size() > 8) numbers += ", ...";
+  return std::string(differ.size() == 1 ? "line " : "lines ") + numbers +
+         " would read back from the text as other bytes (letters typed apart that spell a keyword, or bytes no "
+         "typed text makes); a tape of the program keeps every byte";
+}
+
+std::vector<BasicLine> ProgramInMemory(std::span<const uint8_t> memory) {
+  if (memory.size() < BasicEnd) throw TapeError("the memory does not reach the end of BASIC's memory");
+  // Line by line as far as the lengths lead, within BASIC's memory; the
+  // lines themselves are checked as a recording's are.
+  size_t p = RamLow;
+  while (memory[p] != 0) {
+    char where[96];
+    if (memory[p] < 4) {
+      std::snprintf(where, sizeof where, "no BASIC program in memory: a line length of %u at %04zX", memory[p], p);
+      throw TapeError(where);
+    }
+    p += memory[p];
+    if (p >= BasicEnd) {
+      std::snprintf(where, sizeof where, "no BASIC program in memory: its lines run past %04X", BasicEnd - 1);
+      throw TapeError(where);
+    }
+  }
+  const std::vector<uint8_t> bytes(memory.begin() + RamLow, memory.begin() + static_cast<std::ptrdiff_t>(p + 1));
+  try {
+    return DecodeBasicProgram(bytes);
+  } catch (const TapeError& e) {
+    throw TapeError(std::string("no BASIC program in memory: ") + e.what());
+  }
+}
+
+BasicFileKind BasicFileKindOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return BasicFileKind::Text;
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = Upper(c);
+  return ext == "TAP" ? BasicFileKind::Tape : BasicFileKind::Text;
+}
+
+std::vector<BasicLine> BasicFileProgram(std::span<const uint8_t> bytes, BasicFileKind kind, const std::string& source) {
+  std::vector<BasicLine> lines;
+  if (kind == BasicFileKind::Text) {
+    lines = ParseBasicText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), source);
+  } else {
+    // The first BASIC recording, as LOAD without a name takes it, passing
+    // over machine code; a damaged recording before it may have been it.
+    const std::vector<uint8_t> tape(bytes.begin(), bytes.end());
+    const std::array<uint8_t, TapeDirectorySize> dir = Directory(tape);
+    std::string damaged;
+    bool found = false;
+    for (const TapeListLine& entry : BuildTapeList(dir)) {
+      if (entry.text.size() <= 11 || entry.text[11] != 'B') continue;
+      Recording r;
+      try {
+        r = DecodeRecording(tape, static_cast<size_t>(TapeEntryOffset(dir, entry.entry)));
+      } catch (const TapeError& e) {
+        if (damaged.empty()) damaged = e.what();
+        continue;
+      }
+      if (!IsBasic(r)) continue;
+      try {
+        lines = DecodeBasicProgram(r.data);
+      } catch (const TapeError& e) {
+        throw BasicError(source + ": " + r.name + ": " + e.what(), BasicFault::DamagedProgram);
+      }
+      found = true;
+      break;
+    }
+    if (!found && !damaged.empty()) throw BasicError(source + ": " + damaged, BasicFault::DamagedRecording);
+    if (!found) throw BasicError(source + ": the tape holds no BASIC recording", BasicFault::NoBasicRecording);
+  }
+  EncodeBasicProgram(lines);  // what LOAD refuses as too long is refused
+  return lines;
+}
+
+std::vector<BasicLine> ReadBasicFile(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadFileHead(path, MaxBasicFileBytes);
+  if (bytes.size() > MaxBasicFileBytes)
+    throw BasicError(path + ": too large for a BASIC program", BasicFault::FileTooLarge);
+  return BasicFileProgram(bytes, BasicFileKindOf(path), path);
+}
+
+std::string RecordingNameFor(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  // A UTF-8 character is one stand-in, not one for each of its bytes.
+  std::string out;
+  for (size_t i = 0; i < name.size() && out.size() < NameSize; ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x80 && c < 0xC0) continue;
+    out.push_back(c >= 0x20 && c <= 0x7E ? static_cast<char>(c) : '_');
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out.empty() ? "PROGRAM" : out;
+}
+
+std::vector<uint8_t> BasicFileBytes(const std::vector<BasicLine>& lines, BasicFileKind kind, const std::string& name) {
+  if (lines.empty()) throw TapeError("the BASIC program is empty");
+  if (kind == BasicFileKind::Tape) return BuildTape({BasicRecording(name, lines)});
+  EncodeBasicProgram(lines);  // a text that would be refused as too long is not written
+  const std::string text = ListBasicProgram(lines);
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+void WriteBasicFile(const std::vector<BasicLine>& lines, const std::string& path) {
+  const std::vector<uint8_t> bytes = BasicFileBytes(lines, BasicFileKindOf(path), RecordingNameFor(path));
+  ReplaceFile(path, bytes.data(), bytes.size());
 }
 
 }  // namespace lurak::tap

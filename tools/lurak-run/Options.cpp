@@ -130,6 +130,10 @@ constexpr OptionRow Rows[] = {
      [](Options& o, std::string_view v) { o.loadSnapshot = std::string(v); }},
     {"save-snapshot", true, "  --save-snapshot FILE    save a snapshot at exit\n",
      [](Options& o, std::string_view v) { o.saveSnapshot = std::string(v); }},
+    {"save-basic", true,
+     "  --save-basic FILE       write the BASIC program in memory at exit as text (for FILE.tap a\n"
+     "                          tape of one BASIC recording)\n",
+     [](Options& o, std::string_view v) { o.saveBasic = std::string(v); }},
     {"write-settings", false, "  --write-settings        write the settings file at exit\n",
      [](Options& o, std::string_view) { o.writeSettings = true; }},
     {"paced", false,
@@ -267,8 +271,8 @@ Options ParseOptions(int argc, char** argv) {
     row.apply(o, optarg ? std::string_view(optarg) : std::string_view{});
   }
   if (!o.cycles && !o.untilTrap && !o.steps) throw UsageError("say when to stop: --cycles, --until-trap or --steps");
-  if (o.flatRam && (o.dir || o.romSet || o.tape || o.tapePos || o.loadSnapshot || o.saveSnapshot || o.writeSettings ||
-                    o.paced || o.typeText || !o.keys.empty() || o.screenshot || o.audio))
+  if (o.flatRam && (o.dir || o.romSet || o.tape || o.tapePos || o.loadSnapshot || o.saveSnapshot || o.saveBasic ||
+                    o.writeSettings || o.paced || o.typeText || !o.keys.empty() || o.screenshot || o.audio))
     throw UsageError("--flat-ram has no devices, settings, snapshots, keys, picture or sound");
   if ((o.traceFrom || o.traceLimit != 1000000) && !o.trace)
     throw UsageError("--trace-from and --trace-limit need --trace");

@@ -57,6 +57,7 @@ struct Options {
   std::optional<int32_t> tapePos;
   std::optional<std::string> loadSnapshot;
   std::optional<std::string> saveSnapshot;
+  std::optional<std::string> saveBasic;
   bool writeSettings = false;
   bool paced = false;
 

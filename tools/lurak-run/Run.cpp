@@ -76,7 +76,7 @@ void RefuseOutputsOverInputs(const Options& o, std::vector<std::string> inputs) 
   for (const std::optional<std::string>& in : {o.tape, o.loadSnapshot, o.symbols})
     if (in) inputs.push_back(*in);
   std::vector<std::string> outputs;
-  for (const std::optional<std::string>& out : {o.screenshot, o.audio, o.trace, o.saveSnapshot}) {
+  for (const std::optional<std::string>& out : {o.screenshot, o.audio, o.trace, o.saveSnapshot, o.saveBasic}) {
     if (!out) continue;
     for (const std::string& in : inputs)
       if (SameFile(*out, in))
@@ -91,6 +91,25 @@ void RefuseOutputsOverInputs(const Options& o, std::vector<std::string> inputs) 
 // The runner's PNG and WAV through the one writer.
 void WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes) {
   WithFile(path, [&] { ReplaceFile(path, bytes.data(), bytes.size()); });
+}
+
+// --save-basic: the program in memory, as text or as a tape.
+void SaveBasic(const Machine& m, const std::string& path) {
+  std::vector<tap::BasicLine> program;
+  try {
+    program = BasicProgramInMemory(m);
+  } catch (const tap::TapeError& e) {
+    throw InputError(path + ": not written: " + e.what());
+  }
+  if (program.empty()) throw InputError(path + ": not written: the BASIC program in memory is empty");
+  try {
+    WithFile(path, [&] { tap::WriteBasicFile(program, path); });
+  } catch (const tap::TapeError& e) {
+    throw InputError(path + ": not written: " + e.what());
+  }
+  const std::string warning = tap::ReadBackWarning(program);
+  if (tap::BasicFileKindOf(path) == tap::BasicFileKind::Text && !warning.empty())
+    std::fprintf(stderr, "lurak-run: %s: %s\n", Printable(path).c_str(), warning.c_str());
 }
 
 // The run's bookkeeping at slice ends, shared by both kinds of run. The
@@ -454,6 +473,7 @@ int RunMachine(const Options& o) {
   if (o.audio) attempt([&] { WriteOutput(*o.audio, EncodeWav(host.stream)); });
   if (o.trace) attempt([&] { WriteOutput(*o.trace, std::vector<uint8_t>(trace.text.begin(), trace.text.end())); });
   if (o.saveSnapshot) attempt([&] { WithFile(*o.saveSnapshot, [&] { SaveSnapshot(m, *o.saveSnapshot); }); });
+  if (o.saveBasic) attempt([&] { SaveBasic(m, *o.saveBasic); });
   if (o.writeSettings) {
     host.RestoreSettings();
     const size_t before = host.errors.size();

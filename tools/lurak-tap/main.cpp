@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // lurak-tap: makes tape files for the free ROM's loader from binaries and
 // BASIC text, lists a tape file's directory as the tape dialog does, and
-// takes a recording back out as a binary or as BASIC text.
+// takes a recording back out as a binary or as BASIC text; takes the BASIC
+// program a snapshot holds out as text.
+#include <array>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 #include "media/BasicProgram.h"
 #include "media/FileIo.h"
 #include "media/IoError.h"
+#include "media/Snapshot.h"
 #include "media/Tape.h"
 #include "media/TapeRecording.h"
 #include "media/Version.h"
@@ -28,12 +31,16 @@ constexpr const char* Usage =
     "      --basic: FILE is a BASIC program as text, recorded tokenised for LOAD\n"
     "  lurak-tap basic PROG.bas OUT.tap [--name NAME]\n"
     "      a tape of one BASIC recording made from the program text PROG.bas\n"
-    "  lurak-tap list TAPE\n"
+    "  lurak-tap list TAPE | SNAPSHOT.dmp\n"
     "      the directory, one line per recording, as the tape dialog shows it;\n"
-    "      BASIC recordings are marked BASIC\n"
+    "      BASIC recordings are marked BASIC; for a snapshot (.dmp), the BASIC\n"
+    "      program it holds\n"
     "  lurak-tap extract TAPE NAME OUT\n"
     "      the data of the recording NAME (or #N, the N-th listed line), checked;\n"
-    "      a BASIC recording is written as program text\n";
+    "      a BASIC recording is written as program text\n"
+    "  lurak-tap extract SNAPSHOT OUT\n"
+    "      the BASIC program the snapshot holds, checked, as program text (or\n"
+    "      for OUT.tap as a tape of one BASIC recording)\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -188,8 +195,56 @@ std::vector<uint8_t> ReadTape(const std::string& path) {
   return tape;
 }
 
+// A snapshot is known by its extension, .dmp in any case, as the desktop
+// program knows it.
+bool IsSnapshotName(const std::string& path) {
+  if (path.size() <= 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ext == ".dmp";
+}
+
+// The memory of a snapshot file, read by the program's own snapshot reader.
+std::vector<uint8_t> SnapshotMemory(const std::string& path) {
+  std::vector<uint8_t> memory(0x10000, 0xFF);
+  CpuState cpu;
+  try {
+    LoadSnapshot(cpu, std::span<uint8_t, 0x10000>(memory.data(), memory.size()), path);
+  } catch (const IoError& e) {
+    IoError named = e;
+    named.path = path;
+    throw TapeError(IoErrorMessage(named));
+  }
+  return memory;
+}
+
+std::string ProgramSize(const std::vector<BasicLine>& program) {
+  return std::to_string(program.size()) + " lines, " + std::to_string(EncodeBasicProgram(program).size()) + " bytes";
+}
+
+// What a program written as text would not keep, on standard error.
+void WarnOfText(const std::string& out, const std::vector<BasicLine>& program) {
+  const std::string warning = ReadBackWarning(program);
+  if (!warning.empty()) std::fprintf(stderr, "lurak-tap: %s: %s\n", Printable(out).c_str(), warning.c_str());
+}
+
+int ListSnapshot(const std::string& path) {
+  const std::vector<uint8_t> memory = SnapshotMemory(path);
+  try {
+    const std::vector<BasicLine> program = ProgramInMemory(memory);
+    if (program.empty())
+      std::printf("snapshot: an empty BASIC program\n");
+    else
+      std::printf("snapshot: BASIC program, %s\n", ProgramSize(program).c_str());
+  } catch (const TapeError& e) {
+    std::printf("snapshot: %s\n", e.what());
+  }
+  return 0;
+}
+
 int List(const std::vector<std::string>& args) {
-  if (args.size() != 1) throw UsageError("list needs one tape file");
+  if (args.size() != 1) throw UsageError("list needs one tape file or snapshot");
+  if (IsSnapshotName(args[0])) return ListSnapshot(args[0]);
   const std::vector<uint8_t> tape = ReadTape(args[0]);
   const std::array<uint8_t, TapeDirectorySize> dir = Directory(tape);
   for (const TapeListLine& line : BuildTapeList(dir)) {
@@ -208,8 +263,26 @@ int List(const std::vector<std::string>& args) {
   return 0;
 }
 
+int ExtractFromSnapshot(const std::string& snapshot, const std::string& out) {
+  RefuseOutputOverInputs(out, {snapshot});
+  std::vector<BasicLine> program;
+  try {
+    program = ProgramInMemory(SnapshotMemory(snapshot));
+  } catch (const TapeError& e) {
+    const std::string text = e.what();
+    throw TapeError(text.starts_with(snapshot) ? text : snapshot + ": " + text);
+  }
+  if (program.empty()) throw TapeError(snapshot + ": the snapshot's BASIC program is empty; nothing written");
+  WriteFile(out, BasicFileBytes(program, BasicFileKindOf(out), RecordingNameFor(out)));
+  std::printf("BASIC program, %s\n", ProgramSize(program).c_str());
+  if (BasicFileKindOf(out) == BasicFileKind::Text) WarnOfText(out, program);
+  return 0;
+}
+
 int Extract(const std::vector<std::string>& args) {
-  if (args.size() != 3) throw UsageError("extract needs a tape file, a name and an output file");
+  if (args.size() == 2) return ExtractFromSnapshot(args[0], args[1]);
+  if (args.size() != 3)
+    throw UsageError("extract needs a tape file, a name and an output file, or a snapshot and an output file");
   RefuseOutputOverInputs(args[2], {args[0]});
   const std::string& want = args[1];
   const std::vector<uint8_t> tape = ReadTape(args[0]);
@@ -247,6 +320,7 @@ int Extract(const std::vector<std::string>& args) {
     const std::string text = ListBasicProgram(program);
     WriteFile(args[2], std::vector<uint8_t>(text.begin(), text.end()));
     std::printf("%s: BASIC program, %zu lines, %zu bytes\n", Printable(r.name).c_str(), program.size(), r.data.size());
+    WarnOfText(args[2], program);
     return 0;
   }
   WriteFile(args[2], r.data);
